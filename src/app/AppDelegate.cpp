@@ -1,5 +1,7 @@
 #include "AppDelegate.h"
 
+#include "core/PrompterSettings.h"
+
 namespace tavilo {
 
 AppDelegate::AppDelegate(MainLoop& loop, PreferencesStore& store, NotificationCenter& notifications, const AppPaths& paths)
@@ -8,19 +10,17 @@ AppDelegate::AppDelegate(MainLoop& loop, PreferencesStore& store, NotificationCe
     , m_notifications(notifications)
     , m_localization(store, notifications)
     , m_library(store, loop)
-    , m_model(loop, store)
+    , m_model(loop, store, m_library, m_localization)
     , m_router(prompterCommands())
     , m_timer(loop)
     , m_statsStore(paths, loop)
     , m_stats(m_model, m_timer, m_statsStore, notifications, m_library, m_localization, loop)
 {
-    m_model.setScriptLibrary(&m_library);
-    m_model.setLocalization(&m_localization);
 }
 
 AppDelegate::~AppDelegate()
 {
-    m_cancellables.cancelAll();
+    m_subscriptions.cancelAll();
     if (m_hotkeyGroups)
         m_hotkeyGroups->cancel();
     if (m_hotkeys)
@@ -33,7 +33,7 @@ void AppDelegate::applicationDidFinishLaunching()
         return;
     m_launched = true;
 
-    const bool hasSavedSession = m_store.readBool("hasSavedSession");
+    const bool hasSavedSession = m_store.readBool(std::string(PrompterSettings::savedSessionKey));
     m_firstLaunch = !hasSavedSession;
     m_model.loadSettings();
     if (!hasSavedSession)
@@ -41,7 +41,7 @@ void AppDelegate::applicationDidFinishLaunching()
 
     // Every source delivers its current value on subscription, so this fires once 250 ms after
     // launch too, which is what writes "hasSavedSession" on a first launch.
-    m_cancellables += debounce(m_model.watchedSettingsChanged(), m_loop, kSettingsSaveDelay).subscribe([this](Unit) {
+    m_subscriptions += debounce(m_model.watchedSettingsChanged(), m_loop, kSettingsSaveDelay).subscribe([this](Unit) {
         saveSettings();
     });
     subscribeRunTimerAndRecorder();
@@ -53,9 +53,9 @@ void AppDelegate::subscribeRunTimerAndRecorder()
     PrompterModel& m = m_model;
     // Voice follow keeps a run alive as scrolling does: either one times and records it.
     auto update = [&m, this](bool) { m_runActive = m.isRunning() || m_isListening(); };
-    m_cancellables += m.isRunning.observe(update);
-    m_cancellables += m_isListening.observe(update);
-    m_cancellables += dropFirst(removeDuplicates(m_runActive.source())).subscribe([this](bool running) {
+    m_subscriptions += m.isRunning.observe(update);
+    m_subscriptions += m_isListening.observe(update);
+    m_subscriptions += dropFirst(removeDuplicates(m_runActive.source())).subscribe([this](bool running) {
         if (running) {
             m_timer.start();
             m_stats.begin();
@@ -64,7 +64,7 @@ void AppDelegate::subscribeRunTimerAndRecorder()
         }
     });
 
-    m_cancellables += dropFirst(m.resetToken.source()).subscribe([this, &m](const Uuid&) {
+    m_subscriptions += dropFirst(m.resetToken.source()).subscribe([this, &m](const Uuid&) {
         m_stats.finish(false);
         m_timer.reset();
         // A reset while running keeps the text scrolling and the timer ticking from zero, so
@@ -72,7 +72,7 @@ void AppDelegate::subscribeRunTimerAndRecorder()
         if (m.isRunning() || m_isListening())
             m_stats.begin();
     });
-    m_cancellables += dropFirst(removeDuplicates(m.didReachEndInStopMode.source())).subscribe([this](bool reached) {
+    m_subscriptions += dropFirst(removeDuplicates(m.didReachEndInStopMode.source())).subscribe([this](bool reached) {
         if (reached)
             m_stats.finish(true);
     });
@@ -109,7 +109,7 @@ void AppDelegate::applicationWillTerminate()
         m_hotkeyGroups->cancel();
     if (m_hotkeys)
         m_hotkeys->unregisterAll();
-    m_cancellables.cancelAll();
+    m_subscriptions.cancelAll();
     m_store.flush();
 }
 
@@ -142,7 +142,7 @@ PrompterCommands AppDelegate::prompterCommands()
     c.nextCuePoint = [&m] { m.nextCuePoint(); };
     c.previousCuePoint = [&m] { m.previousCuePoint(); };
     c.toggleCueOverview = [&m] { m.toggleCueOverview(); };
-    c.switchScript = [&m](bool forward) { m.switchScript(forward); };
+    c.switchScript = [&m](ScriptDirection direction) { m.switchScript(direction); };
     c.jumpToCuePoint = [&m](int64_t index) { m.jumpToCuePoint(index); };
     c.scrollCue = [&m](int64_t step) { m.scrollCue(step); };
     return c;

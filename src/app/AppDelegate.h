@@ -93,7 +93,7 @@ private:
     Published<bool> m_isListening { false };
     // isRunning or listening: a run is being timed and recorded.
     Published<bool> m_runActive { false };
-    SubscriptionBag m_cancellables;
+    SubscriptionBag m_subscriptions;
     bool m_launched = false;
     bool m_terminated = false;
     bool m_firstLaunch = false;

@@ -42,7 +42,7 @@ private:
     std::function<void()> m_cancel;
 };
 
-// A set of subscriptions ended together, like a "cancellables" set.
+// A set of subscriptions ended together, in reverse order of creation.
 class SubscriptionBag {
 public:
     void add(Subscription subscription) { m_items.push_back(std::move(subscription)); }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "base/MainLoop.h"
+#include "base/OwnedPublished.h"
 #include "base/PreferencesStore.h"
 #include "base/Published.h"
 #include "base/Uuid.h"
 #include "core/PrompterTypes.h"
+#include "scripts/ScriptLibrary.h"
 #include "cue/CueScript.h"
 
 #include <cmath>
@@ -17,7 +19,6 @@
 namespace tavilo {
 
 class LocalizationManager;
-class ScriptLibrary;
 
 // The one observable object at the centre of the prompter: the script and its outline, every
 // setting, and the live state of a run. Every command ends as a call on it; every view redraws
@@ -28,81 +29,94 @@ public:
         = "Paste your script here.\n\nTip: Use the menu bar icon to start/pause or reset the scroll.";
     static constexpr double edgeFadeFraction = 0.2;
 
-    PrompterModel(MainLoop& loop, PreferencesStore& store);
+    // The library that selectScript() and switchScript() read, and whose membership test
+    // loadSettings() uses to keep a stored activeScriptID only while the library still holds
+    // that script; the localization gives the texts the model itself shows (the untitled
+    // script's banner title). Both outlive the model.
+    PrompterModel(MainLoop& loop, PreferencesStore& store, ScriptLibrary& library,
+        const LocalizationManager& localization);
+    // A model without a library (tests of the settings alone): `libraryContains` answers the
+    // membership test, and no script can be selected.
+    PrompterModel(MainLoop& loop, PreferencesStore& store, std::function<bool(const Uuid&)> libraryContains = {});
     PrompterModel(const PrompterModel&) = delete;
     PrompterModel& operator=(const PrompterModel&) = delete;
 
-    // The script library that selectScript() and switchScript() read, and whose membership
-    // test loadSettings() uses to keep a stored activeScriptID only while the library still
-    // holds that script.
-    void setScriptLibrary(ScriptLibrary* library);
-    void setScriptLibraryCheck(std::function<bool(const Uuid&)> contains) { m_libraryContains = std::move(contains); }
-    // The texts the model itself shows (the untitled script's banner title).
-    void setLocalization(const LocalizationManager* localization) { m_localization = localization; }
-
+    // Reads and writes every setting of the settings table (PrompterSettings.h).
     void loadSettings();
     void saveSettings();
 
     // 5 × round(c / 5) with c = 10 for v ≤ 10 and min(v, 300) above: a multiple of 5 in [10, 300].
     static double snapSpeed(double v);
 
-    // ---- Properties, in declaration order ----
-    Published<std::string> script { kInitialScript };
-    Published<CueScript> cueScript;
-    Published<ReadingMode> readingMode { ReadingMode::normal };
-    Published<int64_t> activeSectionIndex { 0 };
-    Published<bool> cueShowingOverview { false };
-    Published<int64_t> cueMaterialIndex { 0 };
-    Published<double> cueNotchHeight { 300 };
-    Published<bool> showCueTotalTimer { false };
-    Published<std::optional<Date>> cueSectionStartedAt;
-    Published<std::optional<Date>> cueStartedAt;
+    // ---- Properties ----
+    // Settings are plain published values: the settings window, the panels (their frames) and
+    // the model's operations all assign them. Their initial values, stored keys and ranges live
+    // in the settings table, which the constructor applies. Run state, the outline, cue
+    // navigation and the command tokens change only through the operations below.
+    Published<std::string> script;
+    OwnedPublished<CueScript, PrompterModel> cueScript;
+    OwnedPublished<ReadingMode, PrompterModel> readingMode { ReadingMode::normal };
+    OwnedPublished<int64_t, PrompterModel> activeSectionIndex { 0 };
+    OwnedPublished<bool, PrompterModel> cueShowingOverview { false };
+    OwnedPublished<int64_t, PrompterModel> cueMaterialIndex { 0 };
+    Published<double> cueNotchHeight;
+    Published<bool> showCueTotalTimer;
+    OwnedPublished<std::optional<Date>, PrompterModel> cueSectionStartedAt;
+    OwnedPublished<std::optional<Date>, PrompterModel> cueStartedAt;
     Published<std::optional<Uuid>> activeScriptID;
-    Published<bool> spacePauseEnabled { true };
-    Published<bool> scrollSessionActive { false };
-    Published<Uuid> scriptFlashToken { Uuid::create() };
-    std::string scriptFlashTitle;
-    Published<bool> isRunning { false };
-    Published<bool> manualScrollEnabled { false };
-    Published<bool> isOverlayVisible { true };
-    Published<bool> privacyModeEnabled { true };
-    Published<bool> hasStartedSession { false };
-    Published<bool> isCountingDown { false };
-    Published<int64_t> countdownSeconds { 3 };
-    Published<CountdownBehavior> countdownBehavior { CountdownBehavior::freshStartOnly };
-    Published<int64_t> countdownRemaining { 0 };
-    Published<bool> didReachEndInStopMode { false };
-    Published<double> speedPointsPerSecond { 80 };
-    Published<double> fontSize { 20 };
-    Published<double> overlayWidth { 600 };
-    Published<double> overlayHeight { 150 };
-    Published<DisplayMode> displayMode { DisplayMode::notch };
-    Published<bool> adaptiveFontSize { true };
-    Published<double> floatingWidth { 700 };
-    Published<double> floatingHeight { 320 };
-    Published<double> floatingOriginX { std::numeric_limits<double>::quiet_NaN() };
-    Published<double> floatingOriginY { std::numeric_limits<double>::quiet_NaN() };
-    Published<VoiceEngine> voiceEngine { VoiceEngine::automatic };
-    Published<double> voiceFollowNotchHeight { 280 };
-    Published<double> backgroundOpacity { 1.0 };
-    Published<ScrollMode> scrollMode { ScrollMode::infinite };
-    Published<MotionStyle> motionStyle { MotionStyle::standard };
-    Published<TimerMode> timerMode { TimerMode::off };
-    Published<int64_t> timerTargetSeconds { 60 };
-    Published<bool> statsEnabled { true };
-    Published<bool> showSessionSummary { true };
-    Published<bool> gestureControlEnabled { true };
-    Published<bool> miniPrompterEnabled { false };
-    Published<bool> handsFreeKeysEnabled { false };
-    Published<uint32_t> selectedScreenID { 0 };
-    Published<Uuid> resetToken { Uuid::create() };
-    Published<Uuid> jumpBackToken { Uuid::create() };
-    Published<double> jumpBackDistancePoints { 0 };
-    Published<Uuid> manualScrollToken { Uuid::create() };
-    Published<double> manualScrollDeltaPoints { 0 };
-    std::optional<double> savedScrollPhaseForResume;
-    TimerHandle countdownTask;
-    bool shouldUseCountdownOnNextStart = true;
+    Published<bool> spacePauseEnabled;
+    OwnedPublished<bool, PrompterModel> scrollSessionActive { false };
+    OwnedPublished<Uuid, PrompterModel> scriptFlashToken { Uuid::create() };
+    OwnedPublished<bool, PrompterModel> isRunning { false };
+    OwnedPublished<bool, PrompterModel> manualScrollEnabled { false };
+    Published<bool> isOverlayVisible;
+    Published<bool> privacyModeEnabled;
+    OwnedPublished<bool, PrompterModel> hasStartedSession { false };
+    OwnedPublished<bool, PrompterModel> isCountingDown { false };
+    Published<int64_t> countdownSeconds;
+    Published<CountdownBehavior> countdownBehavior;
+    OwnedPublished<int64_t, PrompterModel> countdownRemaining { 0 };
+    OwnedPublished<bool, PrompterModel> didReachEndInStopMode { false };
+    Published<double> speedPointsPerSecond;
+    Published<double> fontSize;
+    Published<double> overlayWidth;
+    Published<double> overlayHeight;
+    Published<DisplayMode> displayMode;
+    Published<bool> adaptiveFontSize;
+    Published<double> floatingWidth;
+    Published<double> floatingHeight;
+    // NaN while the floating window has never been placed.
+    Published<double> floatingOriginX;
+    Published<double> floatingOriginY;
+    Published<VoiceEngine> voiceEngine;
+    Published<double> voiceFollowNotchHeight;
+    // Always 1.0: a retired setting whose stored key the settings load removes.
+    Published<double> backgroundOpacity;
+    // Assign through setScrollMode(), which also resumes a text stopped at its end.
+    Published<ScrollMode> scrollMode;
+    Published<MotionStyle> motionStyle;
+    Published<TimerMode> timerMode;
+    Published<int64_t> timerTargetSeconds;
+    Published<bool> statsEnabled;
+    Published<bool> showSessionSummary;
+    Published<bool> gestureControlEnabled;
+    Published<bool> miniPrompterEnabled;
+    Published<bool> handsFreeKeysEnabled;
+    // 0 chooses the screen automatically.
+    Published<uint32_t> selectedScreenID;
+    OwnedPublished<Uuid, PrompterModel> resetToken { Uuid::create() };
+    OwnedPublished<Uuid, PrompterModel> jumpBackToken { Uuid::create() };
+    OwnedPublished<double, PrompterModel> jumpBackDistancePoints { 0 };
+    OwnedPublished<Uuid, PrompterModel> manualScrollToken { Uuid::create() };
+    OwnedPublished<double, PrompterModel> manualScrollDeltaPoints { 0 };
+
+    // The title the banner shows when scriptFlashToken changes.
+    const std::string& scriptFlashTitle() const { return m_scriptFlashTitle; }
+    // Where a paused text resumes when its view is built again.
+    const std::optional<double>& savedScrollPhaseForResume() const { return m_savedScrollPhaseForResume; }
+    void saveScrollPhaseForResume(double phase) { m_savedScrollPhaseForResume = phase; }
+    // Whether the next start counts as a fresh start for CountdownBehavior::freshStartOnly.
+    bool shouldUseCountdownOnNextStart() const { return m_shouldUseCountdownOnNextStart; }
 
     // ---- Session control ----
     void toggleRunning();
@@ -117,7 +131,7 @@ public:
     void reachedEnd();
     void setScrollMode(ScrollMode mode);
     void selectScript(const Uuid& id);
-    void switchScript(bool forward);
+    void switchScript(ScriptDirection direction);
     void pasteScript(const std::string& text);
     void clearScript();
     void flashScriptTitle(const std::optional<std::string>& title);
@@ -142,6 +156,8 @@ public:
     MainLoop& loop() const { return m_loop; }
 
 private:
+    friend struct PrompterSettings;
+
     void beginRunning();
     void startCountdown(int64_t seconds);
     void cancelCountdownTask();
@@ -152,6 +168,10 @@ private:
     ScriptLibrary* m_library = nullptr;
     const LocalizationManager* m_localization = nullptr;
     std::function<bool(const Uuid&)> m_libraryContains;
+    std::string m_scriptFlashTitle;
+    std::optional<double> m_savedScrollPhaseForResume;
+    TimerHandle m_countdownTask;
+    bool m_shouldUseCountdownOnNextStart = true;
     std::string m_parsedScript;
     Subscription m_scriptRule;
 };

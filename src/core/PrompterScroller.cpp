@@ -17,7 +17,7 @@ ScrollEngine::Inputs inputsFrom(const PrompterModel& model)
     in.fadeFraction = PrompterScroller::kEdgeFadeFraction;
     in.isHovering = false; // nothing on the panel reacts to the pointer hovering
     in.scrollMode = model.scrollMode();
-    in.savedScrollPhaseForResume = model.savedScrollPhaseForResume;
+    in.savedScrollPhaseForResume = model.savedScrollPhaseForResume();
     return in;
 }
 
@@ -33,7 +33,7 @@ PrompterScroller::PrompterScroller(PrompterModel& model, ScrollDisplay& display)
     , m_jumpBackToken(model.jumpBackToken())
     , m_manualScrollToken(model.manualScrollToken())
 {
-    m_engine.onSaveScrollPhaseForResume = [this](double phase) { m_model.savedScrollPhaseForResume = phase; };
+    m_engine.onSaveScrollPhaseForResume = [this](double phase) { m_model.saveScrollPhaseForResume(phase); };
     m_engine.onReachedEnd = [this] {
         if (m_model.isRunning())
             m_model.reachedEnd();
@@ -128,7 +128,7 @@ void PrompterScroller::viewAppeared(double viewportHeight)
     }
     m_appeared = true;
     // The saved phase is a plain property of the model: read it as the view appears.
-    m_engine.setSavedScrollPhaseForResume(m_model.savedScrollPhaseForResume);
+    m_engine.setSavedScrollPhaseForResume(m_model.savedScrollPhaseForResume());
     m_engine.setHasStartedSession(m_model.hasStartedSession());
     m_engine.appear(viewportHeight);
     scheduleFrame(m_engine.frameInterval());

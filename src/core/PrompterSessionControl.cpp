@@ -8,15 +8,6 @@
 
 namespace tavilo {
 
-void PrompterModel::setScriptLibrary(ScriptLibrary* library)
-{
-    m_library = library;
-    if (library)
-        m_libraryContains = [library](const Uuid& id) { return library->contains(id); };
-    else
-        m_libraryContains = nullptr;
-}
-
 void PrompterModel::toggleRunning()
 {
     if (isRunning() || isCountingDown())
@@ -40,7 +31,7 @@ void PrompterModel::start()
         useCountdown = n > 0;
         break;
     case CountdownBehavior::freshStartOnly:
-        useCountdown = n > 0 && shouldUseCountdownOnNextStart;
+        useCountdown = n > 0 && m_shouldUseCountdownOnNextStart;
         break;
     case CountdownBehavior::never:
         break;
@@ -56,13 +47,13 @@ void PrompterModel::beginRunning()
     isCountingDown = false;
     countdownRemaining = 0;
     hasStartedSession = true;
-    shouldUseCountdownOnNextStart = false;
+    m_shouldUseCountdownOnNextStart = false;
     isRunning = true; // last, so its observers see the rest already settled
 }
 
 void PrompterModel::cancelCountdownTask()
 {
-    countdownTask.cancel();
+    m_countdownTask.cancel();
 }
 
 void PrompterModel::startCountdown(int64_t seconds)
@@ -70,7 +61,7 @@ void PrompterModel::startCountdown(int64_t seconds)
     cancelCountdownTask();
     isCountingDown = true;
     countdownRemaining = seconds;
-    countdownTask = m_loop.schedule(std::chrono::seconds(1), [this] { countdownTick(); });
+    m_countdownTask = m_loop.schedule(std::chrono::seconds(1), [this] { countdownTick(); });
 }
 
 void PrompterModel::countdownTick()
@@ -83,11 +74,11 @@ void PrompterModel::countdownTick()
     if (!isCountingDown())
         return;
     if (remaining <= 0) {
-        countdownTask = TimerHandle();
+        m_countdownTask = TimerHandle();
         beginRunning();
         return;
     }
-    countdownTask = m_loop.schedule(std::chrono::seconds(1), [this] { countdownTick(); });
+    m_countdownTask = m_loop.schedule(std::chrono::seconds(1), [this] { countdownTick(); });
 }
 
 void PrompterModel::pause()
@@ -101,8 +92,8 @@ void PrompterModel::pause()
 void PrompterModel::reset()
 {
     didReachEndInStopMode = false;
-    shouldUseCountdownOnNextStart = true;
-    savedScrollPhaseForResume.reset();
+    m_shouldUseCountdownOnNextStart = true;
+    m_savedScrollPhaseForResume.reset();
     scrollSessionActive = false;
     resetToken = Uuid::create();
 }
@@ -133,7 +124,7 @@ void PrompterModel::toggleAutoScroll()
     manualScrollEnabled = true;
     didReachEndInStopMode = false;
     hasStartedSession = true;
-    shouldUseCountdownOnNextStart = false;
+    m_shouldUseCountdownOnNextStart = false;
 }
 
 void PrompterModel::manualScroll(double delta)
@@ -146,7 +137,7 @@ void PrompterModel::manualScroll(double delta)
         pause();
     didReachEndInStopMode = false;
     hasStartedSession = true;
-    shouldUseCountdownOnNextStart = false;
+    m_shouldUseCountdownOnNextStart = false;
     manualScrollDeltaPoints = delta;
     manualScrollToken = Uuid::create();
 }
@@ -188,7 +179,7 @@ void PrompterModel::setScrollMode(ScrollMode mode)
         isCountingDown = false;
         countdownRemaining = 0;
         cancelCountdownTask();
-        shouldUseCountdownOnNextStart = false;
+        m_shouldUseCountdownOnNextStart = false;
         isRunning = true;
     }
 }
@@ -213,11 +204,11 @@ void PrompterModel::selectScript(const Uuid& id)
     enterCueIfOutlineOnly();
 }
 
-void PrompterModel::switchScript(bool forward)
+void PrompterModel::switchScript(ScriptDirection direction)
 {
     if (!m_library)
         return;
-    if (const auto neighbour = m_library->neighbour(activeScriptID(), forward))
+    if (const auto neighbour = m_library->neighbour(activeScriptID(), direction))
         selectScript(*neighbour);
 }
 
@@ -242,9 +233,9 @@ void PrompterModel::clearScript()
 void PrompterModel::flashScriptTitle(const std::optional<std::string>& title)
 {
     if (!title || cue::trimWhitespaceAndNewlines(*title).empty())
-        scriptFlashTitle = m_localization ? m_localization->text(LK::libUntitled) : std::string("Untitled");
+        m_scriptFlashTitle = m_localization ? m_localization->text(LK::libUntitled) : std::string("Untitled");
     else
-        scriptFlashTitle = *title;
+        m_scriptFlashTitle = *title;
     scriptFlashToken = Uuid::create();
 }
 

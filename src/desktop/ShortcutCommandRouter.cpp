@@ -56,10 +56,10 @@ void ShortcutCommandRouter::route(ShortcutCommand command) const
         c.toggleCueOverview();
         return;
     case ShortcutCommand::scriptNext:
-        c.switchScript(true);
+        c.switchScript(ScriptDirection::forward);
         return;
     case ShortcutCommand::scriptPrev:
-        c.switchScript(false);
+        c.switchScript(ScriptDirection::backward);
         return;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/ShortcutCommand.h"
+#include "scripts/ScriptDirection.h"
 
 #include <cstdint>
 #include <functional>
@@ -23,7 +24,7 @@ struct PrompterCommands {
     std::function<void()> nextCuePoint;
     std::function<void()> previousCuePoint;
     std::function<void()> toggleCueOverview;
-    std::function<void(bool forward)> switchScript;
+    std::function<void(ScriptDirection)> switchScript;
     std::function<void(std::int64_t index)> jumpToCuePoint;
     std::function<void(std::int64_t step)> scrollCue;
 };

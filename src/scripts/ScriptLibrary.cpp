@@ -185,12 +185,13 @@ void ScriptLibrary::remove(const Uuid& id)
     save();
 }
 
-std::optional<Uuid> ScriptLibrary::neighbour(const std::optional<Uuid>& id, bool forward) const
+std::optional<Uuid> ScriptLibrary::neighbour(const std::optional<Uuid>& id, ScriptDirection direction) const
 {
     const auto& list = items.get();
     if (list.empty())
         return std::nullopt;
     const size_t n = list.size();
+    const bool forward = direction == ScriptDirection::forward;
     if (id) {
         auto it = std::find_if(list.begin(), list.end(), [&](const ScriptItem& item) { return item.id == *id; });
         if (it != list.end()) {

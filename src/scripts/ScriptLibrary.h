@@ -4,6 +4,7 @@
 #include "base/MainLoop.h"
 #include "base/PreferencesStore.h"
 #include "base/Published.h"
+#include "scripts/ScriptDirection.h"
 #include "scripts/ScriptItem.h"
 
 #include <functional>
@@ -57,7 +58,7 @@ public:
 
     // The item after (forward) or before the one with `id`, wrapping round at both ends; the
     // first (forward) or last item when id is none or not in the list; none when empty.
-    std::optional<Uuid> neighbour(const std::optional<Uuid>& id, bool forward) const;
+    std::optional<Uuid> neighbour(const std::optional<Uuid>& id, ScriptDirection direction) const;
 
     // The items the editor creates, with texts in the current language.
     Uuid addBlankScript(const LocalizationManager& localization);

@@ -20,9 +20,13 @@ struct CueWorld : ModelWorld {
 TEST(CueNavigation, EnterStopsTheRunAndStampsTheTimes)
 {
     ModelWorld w;
+    // A point left over from a longer outline: entering clamps it to the last point.
+    w.model.script = "# 1\n# 2\n# 3\n# 4\n# 5\n# 6\n# 7";
+    w.model.enterCue();
+    w.model.jumpToCuePoint(6);
+    w.model.exitCue();
     w.model.script = kFivePoints;
     w.model.start(); // counting down
-    w.model.activeSectionIndex = 99;
     w.model.enterCue();
     EXPECT_FALSE(w.model.isCountingDown());
     EXPECT_FALSE(w.model.isRunning());
@@ -39,17 +43,22 @@ TEST(CueNavigation, EnterStopsTheRunAndStampsTheTimes)
 
 TEST(CueNavigation, NextOnTheLastPointKeepsItsTimerAndMaterial)
 {
-    CueWorld w;
-    w.model.jumpToCuePoint(4);
+    ModelWorld w;
+    w.model.script = "# A\n> a1\n# B\n> b1\n> b2\n> b3";
+    w.model.enterCue();
+    w.model.jumpToCuePoint(1);
+    w.model.scrollCue(2);
+    ASSERT_EQ(w.model.cueMaterialIndex(), 2);
     const auto started = w.model.cueSectionStartedAt();
-    w.model.cueMaterialIndex = 0;
     w.loop.advance(2s);
     w.model.nextCuePoint();
-    EXPECT_EQ(w.model.activeSectionIndex(), 4);
+    EXPECT_EQ(w.model.activeSectionIndex(), 1);
     EXPECT_EQ(w.model.cueSectionStartedAt(), started);
+    EXPECT_EQ(w.model.cueMaterialIndex(), 2);
     w.model.previousCuePoint();
-    EXPECT_EQ(w.model.activeSectionIndex(), 3);
+    EXPECT_EQ(w.model.activeSectionIndex(), 0);
     EXPECT_NE(w.model.cueSectionStartedAt(), started);
+    EXPECT_EQ(w.model.cueMaterialIndex(), 0);
 }
 
 TEST(CueNavigation, JumpToPointClosesTheOverviewAndRestartsTheTimer)

@@ -12,13 +12,7 @@ struct ModelWorld {
     tavilo::NotificationCenter notifications;
     tavilo::LocalizationManager localization { store, notifications };
     tavilo::ScriptLibrary library { store, loop };
-    tavilo::PrompterModel model { loop, store };
-
-    ModelWorld()
-    {
-        model.setScriptLibrary(&library);
-        model.setLocalization(&localization);
-    }
+    tavilo::PrompterModel model { loop, store, library, localization };
 
     bool invariantsHold() const
     {

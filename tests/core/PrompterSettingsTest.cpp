@@ -1,5 +1,6 @@
 #include "base/ManualLoop.h"
 #include "core/PrompterModel.h"
+#include "core/PrompterSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,9 @@ namespace {
 struct World {
     ManualLoop loop;
     PreferencesStore store;
-    PrompterModel model { loop, store };
+    // Which script ids the library holds, for the stored activeScriptID.
+    std::function<bool(const Uuid&)> libraryHolds;
+    PrompterModel model { loop, store, [this](const Uuid& id) { return libraryHolds && libraryHolds(id); } };
 
     World() { store.writeBool("hasSavedSession", true); }
 };
@@ -210,14 +213,15 @@ TEST(PrompterSettings, StoredRunStateStillLoadsStopped)
 {
     World w;
     w.store.writeBool("isRunning", true);
-    w.model.isRunning = true;
-    w.model.shouldUseCountdownOnNextStart = false;
-    w.model.hasStartedSession = true;
+    w.model.countdownBehavior = CountdownBehavior::never;
+    w.model.start();
+    ASSERT_TRUE(w.model.isRunning());
+    ASSERT_FALSE(w.model.shouldUseCountdownOnNextStart());
     w.model.loadSettings();
     EXPECT_FALSE(w.model.isRunning());
     EXPECT_FALSE(w.model.isCountingDown());
     EXPECT_FALSE(w.model.hasStartedSession());
-    EXPECT_TRUE(w.model.shouldUseCountdownOnNextStart);
+    EXPECT_TRUE(w.model.shouldUseCountdownOnNextStart());
 }
 
 TEST(PrompterSettings, BackgroundOpacityIsRemovedAndResetOnLoad)
@@ -237,55 +241,89 @@ TEST(PrompterSettings, ActiveScriptIdKeptOnlyWhileTheLibraryHoldsIt)
         World w;
         w.store.writeText("script", "text of the script");
         w.store.writeText("activeScriptID", kept.toString());
-        w.model.setScriptLibraryCheck([&](const Uuid& id) { return inLibrary && id == kept; });
+        w.libraryHolds = [&](const Uuid& id) { return inLibrary && id == kept; };
         w.model.loadSettings();
         EXPECT_EQ(w.model.activeScriptID().has_value(), inLibrary);
         EXPECT_EQ(w.model.script(), "text of the script"); // kept either way
     }
 }
 
-TEST(PrompterSettings, SaveWritesTheWholeTableAndLoadReadsItBack)
+// A value of the row's type that differs from its initial value and survives the load rules.
+template<typename Row>
+typename Row::Value otherValue(const Row& row)
+{
+    using V = typename Row::Value;
+    if constexpr (std::is_same_v<V, bool>)
+        return !row.initial;
+    else if constexpr (std::is_same_v<V, uint32_t>)
+        return 3000000000u;
+    else if constexpr (std::is_arithmetic_v<V>)
+        return row.range ? static_cast<V>(row.range->maximum) : static_cast<V>(40.5);
+    else if constexpr (std::is_same_v<V, std::string>)
+        return "# A [1:00]\nhello";
+    else if constexpr (std::is_enum_v<V>)
+        return allCases<V>().back();
+    else
+        return Uuid::create();
+}
+
+TEST(PrompterSettings, EveryRowIsWrittenAndReadBack)
+{
+    World w;
+    std::vector<std::function<void(const PrompterModel&)>> checks;
+    PrompterSettings::forEach([&](const auto& row) {
+        using Row = std::remove_cvref_t<decltype(row)>;
+        // Run state is written for the record only; the model alone assigns it.
+        if constexpr (std::is_assignable_v<decltype(w.model.*row.property), typename Row::Value>) {
+            if (row.save == SaveRule::retired)
+                return;
+            const auto value = otherValue(row);
+            ASSERT_FALSE(value == row.initial) << row.key;
+            w.model.*row.property = value;
+            checks.push_back(
+                [&row, value](const PrompterModel& m) { EXPECT_EQ((m.*row.property)(), value) << row.key; });
+        }
+    });
+    w.model.saveSettings();
+    PrompterSettings::forEach([&](const auto& row) {
+        EXPECT_EQ(w.store.contains(std::string(row.key)), row.save != SaveRule::retired) << row.key;
+    });
+
+    ManualLoop loop;
+    const Uuid id = *w.model.activeScriptID();
+    PrompterModel reloaded(loop, w.store, [&](const Uuid& candidate) { return candidate == id; });
+    reloaded.loadSettings();
+    ASSERT_FALSE(checks.empty());
+    for (const auto& check : checks)
+        check(reloaded);
+    EXPECT_EQ(reloaded.cueScript(), w.model.cueScript());
+}
+
+TEST(PrompterSettings, StoredShapesOfTheValues)
 {
     World w;
     auto& m = w.model;
-    m.script = "# A [1:00]\nhello";
-    m.speedPointsPerSecond = 125;
-    m.fontSize = 31;
-    m.countdownBehavior = CountdownBehavior::always;
     m.voiceEngine = VoiceEngine::automatic;
-    m.selectedScreenID = 3000000000u;
-    m.floatingOriginX = 40;
+    m.countdownBehavior = CountdownBehavior::always;
     m.activeScriptID = Uuid::create();
-    m.timerMode = TimerMode::countDown;
     m.saveSettings();
     EXPECT_EQ(w.store.readText("voiceEngine"), "auto");
     EXPECT_EQ(w.store.readText("countdownBehavior"), "always");
     EXPECT_EQ(w.store.readText("activeScriptID"), m.activeScriptID()->toString());
     EXPECT_TRUE(std::holds_alternative<double>(*w.store.readObject("fontSize")));
     EXPECT_TRUE(std::holds_alternative<int64_t>(*w.store.readObject("countdownSeconds")));
-    for (const char* key : { "hasSavedSession", "script", "isRunning", "isOverlayVisible", "privacyModeEnabled",
-             "speedPointsPerSecond", "fontSize", "overlayWidth", "overlayHeight", "countdownSeconds",
-             "countdownBehavior", "scrollMode", "selectedScreenID", "displayMode", "adaptiveFontSize",
-             "floatingWidth", "floatingHeight", "floatingOriginX", "voiceEngine", "voiceFollowNotchHeight",
-             "activeScriptID", "cueNotchHeight", "showCueTotalTimer", "spacePauseEnabled", "motionStyle",
-             "timerMode", "timerTargetSeconds", "statsEnabled", "showSessionSummary", "gestureControlEnabled",
-             "miniPrompterEnabled", "handsFreeKeysEnabled" })
-        EXPECT_TRUE(w.store.contains(key)) << key;
+    EXPECT_TRUE(std::holds_alternative<int64_t>(*w.store.readObject("selectedScreenID")));
+    EXPECT_TRUE(w.store.readBool("hasSavedSession"));
     EXPECT_FALSE(w.store.contains("floatingOriginY")); // NaN: not written
+}
 
-    ManualLoop loop;
-    PrompterModel reloaded(loop, w.store);
-    const Uuid id = *m.activeScriptID();
-    reloaded.setScriptLibraryCheck([&](const Uuid& candidate) { return candidate == id; });
-    reloaded.loadSettings();
-    EXPECT_EQ(reloaded.script(), m.script());
-    EXPECT_EQ(reloaded.cueScript(), m.cueScript());
-    EXPECT_EQ(reloaded.speedPointsPerSecond(), 125);
-    EXPECT_EQ(reloaded.fontSize(), 31);
-    EXPECT_EQ(reloaded.selectedScreenID(), 3000000000u);
-    EXPECT_EQ(reloaded.floatingOriginX(), 40);
-    EXPECT_EQ(reloaded.activeScriptID(), id);
-    EXPECT_EQ(reloaded.timerMode(), TimerMode::countDown);
+TEST(PrompterSettings, ControlsReadTheirLimitsFromTheTable)
+{
+    EXPECT_EQ(PrompterSettings::controlRange(&PrompterModel::speedPointsPerSecond).step, 5);
+    EXPECT_EQ(PrompterSettings::range(&PrompterModel::floatingWidth).minimum, 320);
+    EXPECT_EQ(PrompterSettings::range(&PrompterModel::timerTargetSeconds).maximum, 3600);
+    EXPECT_EQ(PrompterSettings::controlRange(&PrompterModel::timerTargetSeconds).maximum, 1800);
+    EXPECT_EQ(PrompterSettings::row(&PrompterModel::cueNotchHeight).key, "cueNotchHeight");
 }
 
 TEST(PrompterSettings, SaveKeepsStoredOriginWhenNaNAndRemovesAbsentActiveId)

@@ -48,7 +48,7 @@ TEST(SessionControl, FreshStartCountsDownThreeTwoOneZeroThenRuns)
     EXPECT_TRUE(w.model.isRunning());
     EXPECT_FALSE(w.model.isCountingDown());
     EXPECT_TRUE(w.model.hasStartedSession());
-    EXPECT_FALSE(w.model.shouldUseCountdownOnNextStart);
+    EXPECT_FALSE(w.model.shouldUseCountdownOnNextStart());
 
     // Pause and start again: at once. After reset: a countdown again.
     w.model.pause();
@@ -91,7 +91,9 @@ TEST(SessionControl, CountdownDecisionTable)
         ModelWorld w;
         w.model.countdownBehavior = c.behavior;
         w.model.countdownSeconds = c.seconds;
-        w.model.shouldUseCountdownOnNextStart = c.freshStart;
+        if (!c.freshStart)
+            w.model.manualScroll(10); // a text scrolled by hand starts again without being fresh
+        ASSERT_EQ(w.model.shouldUseCountdownOnNextStart(), c.freshStart);
         w.model.start();
         EXPECT_EQ(w.model.isCountingDown(), c.countsDown) << caseName(c.behavior) << c.seconds;
         EXPECT_EQ(w.model.isRunning(), !c.countsDown);
@@ -150,7 +152,7 @@ TEST(SessionControl, ManualScrollPausesARunAndIssuesItsStep)
     EXPECT_TRUE(w.model.manualScrollEnabled());
     EXPECT_EQ(w.model.manualScrollDeltaPoints(), -30);
     EXPECT_NE(w.model.manualScrollToken(), before);
-    EXPECT_FALSE(w.model.shouldUseCountdownOnNextStart);
+    EXPECT_FALSE(w.model.shouldUseCountdownOnNextStart());
 }
 
 TEST(SessionControl, ToggleAutoScrollSwitchesBetweenRunningAndManual)
@@ -183,7 +185,11 @@ TEST(SessionControl, SpeedStepsAndJumpBack)
         EXPECT_EQ(w.model.speedPointsPerSecond(), to) << from << " " << delta;
     }
     ModelWorld w;
-    w.model.didReachEndInStopMode = true;
+    w.model.countdownBehavior = CountdownBehavior::never;
+    w.model.setScrollMode(ScrollMode::stopAtEnd);
+    w.model.start();
+    w.model.reachedEnd();
+    ASSERT_TRUE(w.model.didReachEndInStopMode());
     const Uuid before = w.model.jumpBackToken();
     w.model.jumpBack();
     EXPECT_EQ(w.model.jumpBackDistancePoints(), 400);
@@ -212,18 +218,18 @@ TEST(SessionControl, SelectAndSwitchScripts)
     const Uuid third = w.library.add("Third", "three");
     const Uuid second = w.library.add("", "two");
     const Uuid first = w.library.add("First", "one"); // new items go in front
-    w.model.switchScript(true);
+    w.model.switchScript(ScriptDirection::forward);
     EXPECT_EQ(w.model.activeScriptID(), first);
     EXPECT_EQ(w.model.script(), "one");
-    EXPECT_EQ(w.model.scriptFlashTitle, "First");
-    w.model.switchScript(true);
+    EXPECT_EQ(w.model.scriptFlashTitle(), "First");
+    w.model.switchScript(ScriptDirection::forward);
     EXPECT_EQ(w.model.activeScriptID(), second);
-    EXPECT_EQ(w.model.scriptFlashTitle, w.localization.text(LK::libUntitled));
-    w.model.switchScript(true);
-    w.model.switchScript(true); // wraps
+    EXPECT_EQ(w.model.scriptFlashTitle(), w.localization.text(LK::libUntitled));
+    w.model.switchScript(ScriptDirection::forward);
+    w.model.switchScript(ScriptDirection::forward); // wraps
     EXPECT_EQ(w.model.activeScriptID(), first);
     w.model.activeScriptID = std::nullopt;
-    w.model.switchScript(false);
+    w.model.switchScript(ScriptDirection::backward);
     EXPECT_EQ(w.model.activeScriptID(), third);
 
     const Uuid token = w.model.scriptFlashToken();
@@ -236,7 +242,12 @@ TEST(SessionControl, SelectingAnOutlineOnlyScriptEntersCueOnItsFirstPoint)
 {
     ModelWorld w;
     const Uuid outline = w.library.add("Talk", "# One [1:00]\n> a\n# Two\n> b");
-    w.model.activeSectionIndex = 5;
+    // A point left over from an earlier, longer outline.
+    w.model.script = "# 1\n# 2\n# 3\n# 4\n# 5\n# 6";
+    w.model.enterCue();
+    w.model.jumpToCuePoint(5);
+    w.model.exitCue();
+    ASSERT_EQ(w.model.activeSectionIndex(), 5);
     w.model.selectScript(outline);
     EXPECT_EQ(w.model.readingMode(), ReadingMode::cue);
     EXPECT_EQ(w.model.activeSectionIndex(), 0);
@@ -256,7 +267,8 @@ TEST(SessionControl, PasteAndClear)
     EXPECT_EQ(w.model.readingMode(), ReadingMode::normal);
     w.model.pasteScript("# Only\n> material");
     EXPECT_EQ(w.model.readingMode(), ReadingMode::cue);
-    w.model.scrollSessionActive = true;
+    w.model.start();
+    ASSERT_TRUE(w.model.scrollSessionActive());
     w.model.clearScript();
     EXPECT_EQ(w.model.script(), "");
     EXPECT_FALSE(w.model.scrollSessionActive());

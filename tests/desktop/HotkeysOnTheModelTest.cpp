@@ -80,7 +80,7 @@ TEST_F(HotkeysOnTheModelTest, DigitFourNeedsAFourthPoint)
         tap(HotkeyKey::g, ctrlAlt); // into cue mode, which brings the digit keys
         ASSERT_EQ(model.readingMode(), ReadingMode::cue);
         ASSERT_TRUE(backend.isRegistered(HotkeyKey::digit4));
-        model.activeSectionIndex = 0;
+        ASSERT_EQ(model.activeSectionIndex(), 0);
         tap(HotkeyKey::digit4);
         EXPECT_EQ(model.activeSectionIndex(), expected) << script;
     }

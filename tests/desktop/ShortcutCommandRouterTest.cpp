@@ -30,7 +30,9 @@ struct RecordingPrompter {
         c.nextCuePoint = record("nextCuePoint");
         c.previousCuePoint = record("previousCuePoint");
         c.toggleCueOverview = record("toggleCueOverview");
-        c.switchScript = [this](bool forward) { calls.push_back(forward ? "switchScript(forward)" : "switchScript(backward)"); };
+        c.switchScript = [this](ScriptDirection direction) {
+            calls.push_back(direction == ScriptDirection::forward ? "switchScript(forward)" : "switchScript(backward)");
+        };
         c.jumpToCuePoint = [this](std::int64_t i) { calls.push_back("jumpToCuePoint(" + std::to_string(i) + ")"); };
         c.scrollCue = [this](std::int64_t s) { calls.push_back("scrollCue(" + std::to_string(s) + ")"); };
         return c;

@@ -212,7 +212,7 @@ TEST_F(ScriptLibraryTest, CreatesTheEditorsItemsInTheCurrentLanguage)
 
 struct NeighbourCase {
     std::optional<int> from; // index into A, B, C; -1 is an id the library does not hold
-    bool forward;
+    ScriptDirection direction;
     int expected;
 };
 
@@ -231,22 +231,22 @@ TEST_P(NeighbourTest, WrapsRoundAtBothEnds)
     std::optional<Uuid> from;
     if (c.from)
         from = *c.from < 0 ? Uuid::create() : items[static_cast<size_t>(*c.from)].id;
-    EXPECT_EQ(library.neighbour(from, c.forward), items[static_cast<size_t>(c.expected)].id);
+    EXPECT_EQ(library.neighbour(from, c.direction), items[static_cast<size_t>(c.expected)].id);
 }
 
 INSTANTIATE_TEST_SUITE_P(ThreeItems, NeighbourTest,
-    testing::Values(NeighbourCase { 2, true, 0 }, NeighbourCase { 0, false, 2 }, NeighbourCase { 0, true, 1 },
-        NeighbourCase { 1, false, 0 }, NeighbourCase { std::nullopt, true, 0 }, NeighbourCase { std::nullopt, false, 2 },
-        NeighbourCase { -1, true, 0 }, NeighbourCase { -1, false, 2 }));
+    testing::Values(NeighbourCase { 2, ScriptDirection::forward, 0 }, NeighbourCase { 0, ScriptDirection::backward, 2 }, NeighbourCase { 0, ScriptDirection::forward, 1 },
+        NeighbourCase { 1, ScriptDirection::backward, 0 }, NeighbourCase { std::nullopt, ScriptDirection::forward, 0 }, NeighbourCase { std::nullopt, ScriptDirection::backward, 2 },
+        NeighbourCase { -1, ScriptDirection::forward, 0 }, NeighbourCase { -1, ScriptDirection::backward, 2 }));
 
 TEST(Neighbour, OneItemIsItsOwnNeighbourAndNoItemsGiveNone)
 {
     ManualLoop loop;
     PreferencesStore preferences;
     ScriptLibrary library(preferences, loop);
-    EXPECT_EQ(library.neighbour(std::nullopt, true), std::nullopt);
-    EXPECT_EQ(library.neighbour(Uuid::create(), false), std::nullopt);
+    EXPECT_EQ(library.neighbour(std::nullopt, ScriptDirection::forward), std::nullopt);
+    EXPECT_EQ(library.neighbour(Uuid::create(), ScriptDirection::backward), std::nullopt);
     const Uuid only = library.add("Only", "");
-    EXPECT_EQ(library.neighbour(only, true), only);
-    EXPECT_EQ(library.neighbour(only, false), only);
+    EXPECT_EQ(library.neighbour(only, ScriptDirection::forward), only);
+    EXPECT_EQ(library.neighbour(only, ScriptDirection::backward), only);
 }

@@ -34,7 +34,7 @@ TEST(PrompterScroller, ShortTextInStopModeEndsAtOnceAndPausesTheModel)
     EXPECT_EQ(ends, 1);
     EXPECT_FALSE(rig.w.model.isRunning());
     EXPECT_DOUBLE_EQ(rig.phase(), -rig.leadIn());
-    EXPECT_EQ(rig.w.model.savedScrollPhaseForResume, rig.phase());
+    EXPECT_EQ(rig.w.model.savedScrollPhaseForResume(), rig.phase());
 }
 
 // Runs in infinite mode for a while, then switches to stop mode: the text stops at the end of
@@ -126,7 +126,7 @@ TEST(PrompterScroller, PausedPhaseIsRestoredWhenTheViewIsRebuilt)
     rig.run(3.0);
     rig.w.model.pause();
     rig.run(1.0); // glides to a halt; the saved phase is where the pause came
-    const double saved = *rig.w.model.savedScrollPhaseForResume;
+    const double saved = *rig.w.model.savedScrollPhaseForResume();
     EXPECT_GT(rig.phase(), saved);
 
     rig.closeView();
@@ -147,7 +147,7 @@ TEST(PrompterScroller, ViewRebuiltWhileRunningResumesAtFullSpeed)
     rig.w.model.start();
     rig.run(2.0);
     rig.w.model.pause();
-    const double saved = *rig.w.model.savedScrollPhaseForResume;
+    const double saved = *rig.w.model.savedScrollPhaseForResume();
     rig.w.model.start();
     rig.closeView();
     rig.showView();

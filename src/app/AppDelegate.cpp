@@ -7,6 +7,7 @@ namespace tavilo {
 AppDelegate::AppDelegate(MainLoop& loop, PreferencesStore& store, NotificationCenter& notifications, const AppPaths& paths)
     : m_loop(loop)
     , m_store(store)
+    , m_paths(paths)
     , m_notifications(notifications)
     , m_localization(store, notifications)
     , m_library(store, loop)
@@ -32,6 +33,8 @@ void AppDelegate::applicationDidFinishLaunching()
     if (m_launched)
         return;
     m_launched = true;
+    if (m_followDiagnosticsEnabled)
+        m_followDiagnostics = std::make_unique<FollowDiagnostics>(m_paths.logsDir());
 
     const bool hasSavedSession = m_store.readBool(std::string(PrompterSettings::savedSessionKey));
     m_firstLaunch = !hasSavedSession;
@@ -111,6 +114,8 @@ void AppDelegate::applicationWillTerminate()
         m_hotkeys->unregisterAll();
     m_subscriptions.cancelAll();
     m_store.flush();
+    // Closing the log writes what is queued and ends its writer thread.
+    m_followDiagnostics.reset();
 }
 
 void AppDelegate::sessionWillEnd()

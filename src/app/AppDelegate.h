@@ -10,6 +10,7 @@
 #include "desktop/GlobalHotkeyManager.h"
 #include "desktop/HotkeyGroupWiring.h"
 #include "desktop/ShortcutCommandRouter.h"
+#include "follow/FollowDiagnostics.h"
 #include "scripts/ScriptLibrary.h"
 #include "stats/StatsManager.h"
 #include "stats/StatsStore.h"
@@ -40,6 +41,9 @@ public:
     // Whether one of Tavilo's own windows has the keyboard focus; every activation and
     // deactivation is forwarded here.
     void setApplicationActive(bool active) { m_applicationActive = active; }
+    // Keeps the voice-follow diagnostics log for this launch (the --follow-diagnostics switch);
+    // set before launch. The log file is created at launch and closed at termination.
+    void setFollowDiagnosticsEnabled(bool enabled) { m_followDiagnosticsEnabled = enabled; }
 
     void applicationDidFinishLaunching();
     // Safe to call more than once: only the first call runs the sequence.
@@ -64,6 +68,8 @@ public:
     StatsStore& statsStore() { return m_statsStore; }
     StatsManager& statsManager() { return m_stats; }
     GlobalHotkeyManager* hotkeyManager() { return m_hotkeys.get(); }
+    // The open diagnostics log, between launch and termination when it was asked for.
+    FollowDiagnostics* followDiagnostics() { return m_followDiagnostics.get(); }
     PreferencesStore& store() { return m_store; }
     MainLoop& loop() { return m_loop; }
     NotificationCenter& notifications() { return m_notifications; }
@@ -76,6 +82,7 @@ private:
 
     MainLoop& m_loop;
     PreferencesStore& m_store;
+    const AppPaths m_paths;
     NotificationCenter& m_notifications;
     LocalizationManager m_localization;
     ScriptLibrary m_library;
@@ -85,6 +92,9 @@ private:
     StatsStore m_statsStore;
     StatsManager m_stats;
     HotkeyBackend* m_hotkeyBackend = nullptr;
+    bool m_followDiagnosticsEnabled = false;
+    // FIXME: handed to the voice-follow controller once the delegate owns it.
+    std::unique_ptr<FollowDiagnostics> m_followDiagnostics;
     std::unique_ptr<GlobalHotkeyManager> m_hotkeys;
     std::unique_ptr<HotkeyGroupWiring> m_hotkeyGroups;
     Published<bool> m_applicationActive { false };

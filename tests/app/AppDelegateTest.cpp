@@ -3,6 +3,8 @@
 
 #include "TempDir.h"
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 using namespace tavilo;
@@ -53,6 +55,26 @@ TEST(AppDelegate, FirstLaunchStoresTheSessionAbout250msLater)
     EXPECT_TRUE(w.store.readBool("hasSavedSession"));
     EXPECT_EQ(w.store.readText("script"), "在这里粘贴你的稿件。\n\n提示：用菜单栏图标或快捷键开始/暂停、重置滚动。");
     EXPECT_EQ(w.delegate.settingsSaveCount(), 1);
+}
+
+TEST(AppDelegate, DiagnosticsLogIsCreatedAtLaunchAndClosedAtTermination)
+{
+    for (const bool asked : { false, true }) {
+        World w;
+        const auto logs = AppPaths::underRoot(w.home.path()).logsDir();
+        w.delegate.setFollowDiagnosticsEnabled(asked);
+        w.launch();
+        ASSERT_EQ(w.delegate.followDiagnostics() != nullptr, asked);
+        EXPECT_EQ(std::filesystem::exists(logs), asked);
+        if (asked) {
+            const auto file = w.delegate.followDiagnostics()->filePath();
+            ASSERT_TRUE(file);
+            EXPECT_TRUE(std::filesystem::exists(*file));
+            EXPECT_EQ(file->parent_path(), logs);
+        }
+        w.delegate.applicationWillTerminate();
+        EXPECT_EQ(w.delegate.followDiagnostics(), nullptr);
+    }
 }
 
 TEST(AppDelegate, FirstRunScriptFollowsTheStoredLanguage)

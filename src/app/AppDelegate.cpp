@@ -65,7 +65,7 @@ void AppDelegate::subscribeRunTimerAndRecorder()
     });
 
     m_cancellables += dropFirst(m.resetToken.source()).subscribe([this, &m](const Uuid&) {
-        m_stats.finish(false);
+        m_stats.finish(RunEnd::stoppedEarly);
         m_timer.reset();
         // A reset while running keeps the text scrolling and the timer ticking from zero, so
         // the rest of that run is a recording of its own.
@@ -74,7 +74,7 @@ void AppDelegate::subscribeRunTimerAndRecorder()
     });
     m_cancellables += dropFirst(removeDuplicates(m.didReachEndInStopMode.source())).subscribe([this](bool reached) {
         if (reached)
-            m_stats.finish(true);
+            m_stats.finish(RunEnd::reachedEnd);
     });
 }
 
@@ -103,7 +103,7 @@ void AppDelegate::applicationWillTerminate()
     if (!m_launched || m_terminated)
         return;
     m_terminated = true;
-    m_stats.finish(false);
+    m_stats.finish(RunEnd::stoppedEarly);
     saveSettings();
     if (m_hotkeyGroups)
         m_hotkeyGroups->cancel();
@@ -117,7 +117,7 @@ void AppDelegate::sessionWillEnd()
 {
     if (!m_launched || m_terminated)
         return;
-    m_stats.finish(false);
+    m_stats.finish(RunEnd::stoppedEarly);
     // If the logout is cancelled the run goes on, and so does its recording.
     if (m_runActive())
         m_stats.begin();

@@ -3,11 +3,25 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace tavilo {
+
+namespace {
+
+// The whole file, write-locked. An open file description lock: it belongs to our descriptor
+// rather than to the process (so no other open of the file drops it), ends with the process
+// (so a crashed instance never blocks the next one), and can be tested without taking it.
+struct flock wholeFileWriteLock()
+{
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    return lock;
+}
+
+} // namespace
 
 SingleInstance::SingleInstance(AppPaths paths)
     : m_paths(std::move(paths))
@@ -32,12 +46,40 @@ SingleInstance::Role SingleInstance::claim()
                       .arg(QString::fromStdString(m_paths.instanceLock().string()), QString::fromLocal8Bit(std::strerror(error)));
         return Role::failed;
     }
-    // The lock lives as long as the process, so a crashed instance never blocks the next one.
-    if (::flock(m_lockFd, LOCK_EX | LOCK_NB) == 0)
+    struct flock lock = wholeFileWriteLock();
+    if (::fcntl(m_lockFd, F_OFD_SETLK, &lock) == 0)
         return Role::primary;
+    const int error = errno;
     ::close(m_lockFd);
     m_lockFd = -1;
-    return Role::secondary;
+    if (error == EAGAIN || error == EACCES)
+        return Role::secondary;
+    m_error = QStringLiteral("cannot lock %1: %2")
+                  .arg(QString::fromStdString(m_paths.instanceLock().string()), QString::fromLocal8Bit(std::strerror(error)));
+    return Role::failed;
+}
+
+SingleInstance::Presence SingleInstance::probe()
+{
+    const int fd = ::open(m_paths.instanceLock().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            return Presence::absent;
+        m_error = QStringLiteral("cannot open %1: %2")
+                      .arg(QString::fromStdString(m_paths.instanceLock().string()), QString::fromLocal8Bit(std::strerror(error)));
+        return Presence::unknown;
+    }
+    struct flock lock = wholeFileWriteLock();
+    const int status = ::fcntl(fd, F_OFD_GETLK, &lock);
+    const int error = errno;
+    ::close(fd);
+    if (status != 0) {
+        m_error = QStringLiteral("cannot test the lock on %1: %2")
+                      .arg(QString::fromStdString(m_paths.instanceLock().string()), QString::fromLocal8Bit(std::strerror(error)));
+        return Presence::unknown;
+    }
+    return lock.l_type == F_UNLCK ? Presence::absent : Presence::running;
 }
 
 } // namespace tavilo

@@ -12,6 +12,7 @@ namespace tavilo {
 class SingleInstance final {
 public:
     enum class Role { primary, secondary, failed };
+    enum class Presence { running, absent, unknown };
 
     explicit SingleInstance(AppPaths paths);
     ~SingleInstance();
@@ -21,7 +22,11 @@ public:
     // Takes the instance lock if it is free. Main thread, before the app is built.
     Role claim();
 
-    // Why claim() failed.
+    // Whether a running instance holds the lock, found without taking it, so that a command
+    // sent while Tavilo is starting never turns the starting one away.
+    Presence probe();
+
+    // Why claim() failed or probe() could not tell.
     const QString& errorText() const { return m_error; }
 
 private:

@@ -107,15 +107,21 @@ int main(int argc, char** argv)
 
     const AppPaths paths = AppPaths::fromEnvironment();
     SingleInstance instance(paths);
+    if (cl.action == CommandLine::Action::command || cl.action == CommandLine::Action::state) {
+        switch (instance.probe()) {
+        case SingleInstance::Presence::running:
+            return askRunningInstance(paths, cl.instanceRequest());
+        case SingleInstance::Presence::absent:
+            std::fprintf(stderr, "tavilo: Tavilo is not running\n");
+            return 1;
+        case SingleInstance::Presence::unknown:
+            std::fprintf(stderr, "tavilo: %s\n", qPrintable(instance.errorText()));
+            return 1;
+        }
+    }
     const auto role = instance.claim();
     if (role == SingleInstance::Role::failed) {
         std::fprintf(stderr, "tavilo: %s\n", qPrintable(instance.errorText()));
-        return 1;
-    }
-    const bool onlyForARunningInstance
-        = cl.action == CommandLine::Action::command || cl.action == CommandLine::Action::state;
-    if (onlyForARunningInstance && role == SingleInstance::Role::primary) {
-        std::fprintf(stderr, "tavilo: Tavilo is not running\n");
         return 1;
     }
     if (role == SingleInstance::Role::secondary)

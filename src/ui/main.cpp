@@ -1,7 +1,6 @@
 #include "DesktopShell.h"
 #include "InstanceClient.h"
 #include "InstanceServer.h"
-#include "NotchPanel.h"
 #include "PanelReport.h"
 #include "QtMainLoop.h"
 #include "QuitSequence.h"
@@ -148,7 +147,8 @@ int main(int argc, char** argv)
     });
     delegate.applicationDidFinishLaunching();
 
-    // The shell is made after the quit sequence, whose screenshot is of the shell's panel.
+    // The tray's Quit item runs the quit sequence, and the sequence's screenshot is of the shell's
+    // panel: the sequence comes first and reaches the shell through this pointer.
     std::unique_ptr<DesktopShell> shell;
     QuitSequence::Options quitOptions;
     if (cl.screenshotPath)

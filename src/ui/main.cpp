@@ -141,6 +141,7 @@ int main(int argc, char** argv)
     auto hotkeyBackend = X11HotkeyBackend::createForThisSession();
     AppDelegate delegate(loop, store, notifications, paths);
     delegate.setHotkeyBackend(hotkeyBackend.get());
+    delegate.setFollowDiagnosticsEnabled(cl.followDiagnostics);
     X11EventPump xEvents(*hotkeyBackend);
     QObject::connect(&application, &QGuiApplication::applicationStateChanged, [&delegate](Qt::ApplicationState state) {
         delegate.setApplicationActive(state == Qt::ApplicationActive);

@@ -41,7 +41,6 @@ TEST(StateReport, CarriesTheRunTheModesTheScriptLengthAndEachPanel)
     model.displayMode = DisplayMode::floating;
     model.isOverlayVisible = false;
     model.start();
-    model.readingMode = ReadingMode::cue;
 
     const std::string text = stateJson(model, { kNotch, kFloating });
     EXPECT_EQ(text.find('\n'), std::string::npos);
@@ -49,7 +48,7 @@ TEST(StateReport, CarriesTheRunTheModesTheScriptLengthAndEachPanel)
     EXPECT_EQ(state["isRunning"], true);
     EXPECT_EQ(state["isCountingDown"], false);
     EXPECT_EQ(state["countdownRemaining"], 0);
-    EXPECT_EQ(state["readingMode"], "cue");
+    EXPECT_EQ(state["readingMode"], "normal");
     EXPECT_EQ(state["displayMode"], "floating");
     EXPECT_EQ(state["isOverlayVisible"], false);
     EXPECT_EQ(state["speedPointsPerSecond"], 95.0);
@@ -59,7 +58,11 @@ TEST(StateReport, CarriesTheRunTheModesTheScriptLengthAndEachPanel)
     EXPECT_EQ(state["panels"]["floating"],
         json::parse(R"({"visible": false, "frame": {"x": -1500, "y": 200, "width": 700, "height": 320}, "screen": null})"));
 
-    EXPECT_EQ(json::parse(stateJson(model, {}))["panels"], json::object());
+    model.enterCue();
+    const json inCue = json::parse(stateJson(model, {}));
+    EXPECT_EQ(inCue["readingMode"], "cue");
+    EXPECT_EQ(inCue["isRunning"], false);
+    EXPECT_EQ(inCue["panels"], json::object());
 }
 
 TEST(InstanceRequestHandler, AnswersEachRequestOnTheModel)

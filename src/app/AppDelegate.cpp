@@ -68,7 +68,7 @@ void AppDelegate::subscribeRunTimerAndRecorder()
     });
 
     m_subscriptions += dropFirst(m.resetToken.source()).subscribe([this, &m](const Uuid&) {
-        m_stats.finish(false);
+        m_stats.finish(RunEnd::stoppedEarly);
         m_timer.reset();
         // A reset while running keeps the text scrolling and the timer ticking from zero, so
         // the rest of that run is a recording of its own.
@@ -77,7 +77,7 @@ void AppDelegate::subscribeRunTimerAndRecorder()
     });
     m_subscriptions += dropFirst(removeDuplicates(m.didReachEndInStopMode.source())).subscribe([this](bool reached) {
         if (reached)
-            m_stats.finish(true);
+            m_stats.finish(RunEnd::reachedEnd);
     });
 }
 
@@ -106,7 +106,7 @@ void AppDelegate::applicationWillTerminate()
     if (!m_launched || m_terminated)
         return;
     m_terminated = true;
-    m_stats.finish(false);
+    m_stats.finish(RunEnd::stoppedEarly);
     saveSettings();
     if (m_hotkeyGroups)
         m_hotkeyGroups->cancel();
@@ -122,7 +122,7 @@ void AppDelegate::sessionWillEnd()
 {
     if (!m_launched || m_terminated)
         return;
-    m_stats.finish(false);
+    m_stats.finish(RunEnd::stoppedEarly);
     // If the logout is cancelled the run goes on, and so does its recording.
     if (m_runActive())
         m_stats.begin();

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 
 namespace tavilo {
 
@@ -25,7 +26,7 @@ std::string CommandLine::usage()
 {
     return "Usage: tavilo [--follow-diagnostics] [--screenshot PATH] [--quit-after SECONDS]\n"
            "       tavilo outline FILE\n"
-           "       tavilo --command NAME\n"
+           "       tavilo --command NAME | --command state\n"
            "       tavilo --help | --version\n"
            "\n"
            "  --follow-diagnostics  log voice-follow events to ~/.local/state/Tavilo/logs/\n"
@@ -43,10 +44,10 @@ CommandLine::Result CommandLine::parse(const std::vector<std::string>& args)
     auto fail = [](std::string message) { return Result { std::nullopt, std::move(message) }; };
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        auto value = [&](const char* what) -> std::optional<std::string> {
+        // The argument after a switch that takes one.
+        auto value = [&]() -> std::optional<std::string> {
             if (i + 1 >= args.size())
                 return std::nullopt;
-            (void)what;
             return args[++i];
         };
         if (arg == "--help" || arg == "-h") {
@@ -56,26 +57,30 @@ CommandLine::Result CommandLine::parse(const std::vector<std::string>& args)
         } else if (arg == "--follow-diagnostics") {
             cl.followDiagnostics = true;
         } else if (arg == "--screenshot") {
-            auto path = value("PATH");
+            auto path = value();
             if (!path || path->empty())
                 return fail("--screenshot needs a file path");
             cl.screenshotPath = *path;
         } else if (arg == "--quit-after") {
-            auto text = value("SECONDS");
+            auto text = value();
             if (!text)
                 return fail("--quit-after needs a number of seconds");
             auto seconds = parseSeconds(*text);
             if (!seconds)
-                return fail("--quit-after needs a number of seconds, not '" + *text + "'");
+                return fail("--quit-after needs a number of seconds, not " + quotedForMessage(*text));
             cl.quitAfterSeconds = *seconds;
         } else if (arg == "--command") {
-            auto name = value("NAME");
+            auto name = value();
             if (!name)
                 return fail("--command needs a command name (see tavilo --help)");
-            if (!shortcutCommandNamed(*name))
-                return fail("unknown command '" + *name + "' (see tavilo --help)");
-            cl.action = Action::command;
-            cl.commandName = *name;
+            if (*name == "state") {
+                cl.action = Action::state;
+            } else if (shortcutCommandNamed(*name)) {
+                cl.action = Action::command;
+                cl.commandName = *name;
+            } else {
+                return fail("unknown command " + quotedForMessage(*name) + " (see tavilo --help)");
+            }
         } else if (arg == "outline" && i == 0) {
             if (args.size() != 2)
                 return fail("outline takes exactly one FILE");
@@ -83,10 +88,23 @@ CommandLine::Result CommandLine::parse(const std::vector<std::string>& args)
             cl.outlineFile = args[1];
             return Result { cl, {} };
         } else {
-            return fail("unknown argument '" + arg + "' (see tavilo --help)");
+            return fail("unknown argument " + quotedForMessage(arg) + " (see tavilo --help)");
         }
     }
     return Result { cl, {} };
+}
+
+InstanceRequest CommandLine::instanceRequest() const
+{
+    if (action == Action::state)
+        return InstanceRequest::state();
+    if (action == Action::command) {
+        if (auto command = shortcutCommandNamed(commandName))
+            return InstanceRequest::runCommand(*command);
+    }
+    if (action == Action::run && screenshotPath)
+        return InstanceRequest::screenshot(std::filesystem::absolute(*screenshotPath).string());
+    return InstanceRequest::activate();
 }
 
 } // namespace tavilo

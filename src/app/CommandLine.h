@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/InstanceRequest.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -7,7 +9,8 @@
 namespace tavilo {
 
 struct CommandLine {
-    enum class Action { run, help, version, outline, command };
+    // `command` and `state` are only for a Tavilo that is already running.
+    enum class Action { run, help, version, outline, command, state };
 
     Action action = Action::run;
     bool followDiagnostics = false;
@@ -19,6 +22,11 @@ struct CommandLine {
     struct Result;
     static Result parse(const std::vector<std::string>& arguments);
     static std::string usage();
+
+    // What this command line asks of the Tavilo already running: its hotkey command, the state
+    // report, a screenshot (the path made absolute against the current folder), or else to show
+    // its panel.
+    InstanceRequest instanceRequest() const;
 };
 
 // Either the parsed command line or a one-line error.

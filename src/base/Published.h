@@ -54,13 +54,13 @@ public:
         std::weak_ptr<ObserverList> weakSelf = this->shared_from_this();
         std::weak_ptr<Slot> weakSlot = slot;
         return Subscription([weakSelf, weakSlot] {
-            auto slot = weakSlot.lock();
-            if (!slot)
+            auto liveSlot = weakSlot.lock();
+            if (!liveSlot)
                 return;
-            slot->active = false;
-            slot->observer = nullptr;
+            liveSlot->active = false;
+            liveSlot->observer = nullptr;
             if (auto self = weakSelf.lock())
-                self->remove(slot.get());
+                self->remove(liveSlot.get());
         });
     }
 
@@ -242,17 +242,17 @@ Source<T> debounce(Source<T> upstream, MainLoop& loop, Duration delay)
         auto state = std::make_shared<State>();
         std::weak_ptr<State> weak = state;
         auto inner = std::make_shared<Subscription>(upstream.subscribe([&loop, delay, observer, weak](const T& value) {
-            auto state = weak.lock();
-            if (!state)
+            auto live = weak.lock();
+            if (!live)
                 return;
-            state->latest = value;
-            state->timer = loop.schedule(delay, [observer, weak] {
-                auto state = weak.lock();
-                if (!state || !state->latest)
+            live->latest = value;
+            live->timer = loop.schedule(delay, [observer, weak] {
+                auto due = weak.lock();
+                if (!due || !due->latest)
                     return;
-                T value = std::move(*state->latest);
-                state->latest.reset();
-                observer(value);
+                T latest = std::move(*due->latest);
+                due->latest.reset();
+                observer(latest);
             });
         }));
         return Subscription([state, inner]() mutable {
@@ -262,12 +262,15 @@ Source<T> debounce(Source<T> upstream, MainLoop& loop, Duration delay)
     });
 }
 
+// Which of the values that came during a throttle interval is delivered at its end.
+enum class ThrottleKeeps { latest, first };
+
 // At most one delivery per `interval`: the first value at once, then, at the end of each
-// interval in which values came, the latest of them (or the first, when latest is false).
+// interval in which values came, the latest or the first of them, as `keeps` says.
 template<typename T>
-Source<T> throttle(Source<T> upstream, MainLoop& loop, Duration interval, bool latest = true)
+Source<T> throttle(Source<T> upstream, MainLoop& loop, Duration interval, ThrottleKeeps keeps = ThrottleKeeps::latest)
 {
-    return Source<T>([upstream, &loop, interval, latest](Observer<T> observer) {
+    return Source<T>([upstream, &loop, interval, keeps](Observer<T> observer) {
         struct State {
             TimerHandle timer;
             std::optional<T> held;
@@ -277,33 +280,33 @@ Source<T> throttle(Source<T> upstream, MainLoop& loop, Duration interval, bool l
         auto openWindow = std::make_shared<std::function<void()>>();
         std::weak_ptr<std::function<void()>> weakOpen = openWindow;
         *openWindow = [&loop, interval, observer, weak, weakOpen] {
-            auto state = weak.lock();
-            if (!state)
+            auto live = weak.lock();
+            if (!live)
                 return;
-            state->timer = loop.schedule(interval, [observer, weak, weakOpen] {
-                auto state = weak.lock();
-                if (!state || !state->held)
+            live->timer = loop.schedule(interval, [observer, weak, weakOpen] {
+                auto due = weak.lock();
+                if (!due || !due->held)
                     return; // quiet interval: the next value goes out at once
-                T value = std::move(*state->held);
-                state->held.reset();
+                T value = std::move(*due->held);
+                due->held.reset();
                 if (auto open = weakOpen.lock())
                     (*open)();
                 observer(value);
             });
         };
         auto inner = std::make_shared<Subscription>(
-            upstream.subscribe([observer, weak, openWindow = std::weak_ptr(openWindow), latest](const T& value) {
-                auto state = weak.lock();
-                if (!state)
+            upstream.subscribe([observer, weak, openWindow = std::weak_ptr(openWindow), keeps](const T& value) {
+                auto live = weak.lock();
+                if (!live)
                     return;
-                if (!state->timer.isPending()) {
+                if (!live->timer.isPending()) {
                     if (auto open = openWindow.lock())
                         (*open)();
                     observer(value);
                     return;
                 }
-                if (latest || !state->held)
-                    state->held = value;
+                if (keeps == ThrottleKeeps::latest || !live->held)
+                    live->held = value;
             }));
         return Subscription([state, inner, openWindow]() mutable {
             inner->cancel();

@@ -51,8 +51,9 @@ void StatsManager::begin()
     m_snapshotWords = wordCount(m_model.script());
 }
 
-void StatsManager::finish(bool reachedEnd)
+void StatsManager::finish(RunEnd end)
 {
+    const bool reachedEnd = end == RunEnd::reachedEnd;
     const bool recording = m_sessionActive;
     m_sessionActive = false;
     const std::optional<Date> startedAt = std::exchange(m_startedAt, std::nullopt);

@@ -17,6 +17,10 @@ class ScriptLibrary;
 class StatsStore;
 class TimerEngine;
 
+// How a recorded run ended: at the end of the script, or stopped before it (a reset, the
+// application quitting, the session ending).
+enum class RunEnd { stoppedEarly, reachedEnd };
+
 // Watches one run from its first start to its end and turns it into a stored session. The
 // duration comes from the run timer, so pauses inside a run do not count. Main thread only.
 class StatsManager {
@@ -34,8 +38,9 @@ public:
     void begin();
     // Ends the recording. Stores a session, then posts kDidRecordSessionNotification with the
     // RehearsalSession as its object, when one was under way, statistics are on and the run
-    // lasted more than 2 s (rounded). Read the timer before it is reset.
-    void finish(bool reachedEnd);
+    // lasted more than 2 s (rounded). A run that reached the end counts as complete. Read the
+    // timer before it is reset.
+    void finish(RunEnd end);
 
     bool sessionActive() const { return m_sessionActive; }
     const std::optional<Date>& startedAt() const { return m_startedAt; }

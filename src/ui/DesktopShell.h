@@ -3,56 +3,40 @@
 #include "app/AppDelegate.h"
 
 #include <QObject>
-#include <QString>
 
+#include <functional>
 #include <memory>
-#include <optional>
 
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
-class QSocketNotifier;
 
 namespace tavilo {
 
 class NotchPanel;
 
-// The Qt side of the application: the tray item, the prompter panel, and the paths by which
-// the process ends (the Quit item, SIGTERM/SIGINT, the end of the desktop session), all of
-// which run the delegate's termination sequence.
+// The Qt side of the application that people see: the tray item with its menu, and the two
+// prompter panels, of which the display mode and the overlay switch decide which one shows.
 class DesktopShell final : public QObject {
 public:
-    struct Options {
-        std::optional<QString> screenshotPath;
-        std::optional<double> quitAfterSeconds;
-    };
-
-    DesktopShell(AppDelegate& delegate, Options options);
+    // `quitChosen` runs when the person picks Quit in the tray menu.
+    DesktopShell(AppDelegate& delegate, std::function<void()> quitChosen);
     ~DesktopShell() override;
 
     void show();
-    // Takes the screenshot if one was asked for, then leaves the event loop.
-    void requestQuit();
 
-    // Installs SIGTERM and SIGINT handlers that end up in requestQuit() on the main thread.
-    void installSignalHandlers();
-
-    NotchPanel& panel() { return *m_panel; }
+    NotchPanel& notchPanel() { return *m_notch; }
+    NotchPanel& floatingPanel() { return *m_floating; }
     // The panel the display mode shows.
     NotchPanel& shownPanel();
 
-    // Saves a PNG of the prompter panel as it is now.
-    bool saveScreenshot(const QString& path);
-
 private:
     AppDelegate& m_delegate;
-    Options m_options;
-    std::unique_ptr<NotchPanel> m_panel;
+    std::function<void()> m_quitChosen;
+    std::unique_ptr<NotchPanel> m_notch;
     std::unique_ptr<NotchPanel> m_floating;
     std::unique_ptr<QMenu> m_menu;
     QSystemTrayIcon* m_tray = nullptr;
-    QSocketNotifier* m_signalNotifier = nullptr;
-    bool m_quitting = false;
     QAction* m_startPauseItem = nullptr;
     SubscriptionBag m_subscriptions;
 

@@ -9,7 +9,6 @@
 #include "UiFont.h"
 
 #include "app/AppDelegate.h"
-#include "cue/CueScript.h"
 
 #include <QGuiApplication>
 #include <QHideEvent>
@@ -20,14 +19,12 @@
 #include <QSizeGrip>
 
 #include <cmath>
+#include <optional>
 
 namespace tavilo {
 
 namespace {
 
-// Padding of the content inside the panel: room for the control bar above, the edge below.
-constexpr int kContentLeft = 18, kContentRight = 18, kContentTop = 58, kContentBottom = 16;
-constexpr int kFloatingContentTop = 44;
 constexpr double kFloatingCorner = 14;
 
 Qt::WindowFlags panelWindowFlags(NotchPanel::Surface surface)
@@ -41,9 +38,9 @@ Qt::WindowFlags panelWindowFlags(NotchPanel::Surface surface)
     return common;
 }
 
-bool isOutlineOnly(const CueScript& outline)
+PanelRect panelRect(const QRect& rect)
 {
-    return outline.hasStructure && cue::trimWhitespaceAndNewlines(outline.spokenOnly).empty();
+    return { rect.x(), rect.y(), rect.width(), rect.height() };
 }
 
 // A number over a dark veil while the countdown runs.
@@ -115,8 +112,10 @@ NotchPanel::NotchPanel(AppDelegate& delegate, Surface surface)
     setFocusPolicy(Qt::NoFocus);
     setWindowTitle(QStringLiteral("Tavilo"));
     if (surface == Surface::floating) {
-        setMinimumSize(320, 160);
-        setMaximumSize(2200, 1400);
+        const PanelSize minimum = floatingMinimumSize();
+        const PanelSize maximum = floatingMaximumSize();
+        setMinimumSize(minimum.width, minimum.height);
+        setMaximumSize(maximum.width, maximum.height);
         auto* grip = new QSizeGrip(this);
         grip->setStyleSheet(QStringLiteral("background: transparent;"));
         m_grip = grip;
@@ -151,13 +150,28 @@ NotchPanel::NotchPanel(AppDelegate& delegate, Surface surface)
         placeFloatingOnce();
 }
 
-double NotchPanel::contentFontSize() const
+PanelState NotchPanel::state() const
 {
     const PrompterModel& model = m_delegate.model();
-    if (m_surface == Surface::notch || !model.adaptiveFontSize())
-        return model.fontSize();
-    const double fitted = width() / 20.0;
-    return std::isnan(fitted) ? 14.0 : std::clamp(fitted, 14.0, 64.0);
+    return {
+        .readingMode = model.readingMode(),
+        .miniPrompterEnabled = model.miniPrompterEnabled(),
+        .scriptIsOnlyAnOutline = isOnlyAnOutline(model.cueScript()),
+        .fontSize = model.fontSize(),
+        .adaptiveFontSize = model.adaptiveFontSize(),
+        .overlayWidth = model.overlayWidth(),
+        .overlayHeight = model.overlayHeight(),
+        .cueNotchHeight = model.cueNotchHeight(),
+        .floatingWidth = model.floatingWidth(),
+        .floatingHeight = model.floatingHeight(),
+        .floatingOriginX = model.floatingOriginX(),
+        .floatingOriginY = model.floatingOriginY(),
+    };
+}
+
+double NotchPanel::contentFontSize() const
+{
+    return panelFontSize(m_surface, state(), width());
 }
 
 void NotchPanel::applyFontSize()
@@ -176,18 +190,6 @@ void NotchPanel::applyFontSize()
 }
 
 NotchPanel::~NotchPanel() = default;
-
-NotchPanel::Content NotchPanel::wantedContent() const
-{
-    const PrompterModel& model = m_delegate.model();
-    if (model.readingMode() == ReadingMode::cue)
-        return Content::cueCard;
-    if (model.miniPrompterEnabled() && m_surface == Surface::notch)
-        return Content::miniPrompter;
-    if (isOutlineOnly(model.cueScript()))
-        return Content::cueEnterHint;
-    return Content::scrolling;
-}
 
 void NotchPanel::showEvent(QShowEvent*)
 {
@@ -210,7 +212,7 @@ void NotchPanel::updateContent()
 {
     if (!isVisible())
         return;
-    const Content wanted = wantedContent();
+    const Content wanted = panelContent(m_surface, state());
     if (wanted == m_contentKind && m_content)
         return;
     const Content previous = m_contentKind;
@@ -247,34 +249,26 @@ void NotchPanel::updateContent()
         m_content->show();
         m_content->lower();
     }
-    if (m_surface == Surface::notch && previous != Content::none && (previous == Content::cueCard || wanted == Content::cueCard
-            || previous == Content::miniPrompter || wanted == Content::miniPrompter))
-        place(); // these contents change the panel's height
+    if (m_surface == Surface::notch && previous != Content::none
+        && (contentSetsNotchHeight(previous) || contentSetsNotchHeight(wanted)))
+        place();
 }
 
 QRect NotchPanel::contentRect() const
 {
-    const int top = m_surface == Surface::notch ? kContentTop : kFloatingContentTop;
-    return rect().adjusted(kContentLeft, top, -kContentRight, -kContentBottom);
+    const PanelInsets insets = contentInsets(m_surface);
+    return rect().adjusted(insets.left, insets.top, -insets.right, -insets.bottom);
 }
 
 void NotchPanel::placeFloatingOnce()
 {
-    const PrompterModel& model = m_delegate.model();
-    const int w = static_cast<int>(std::lround(std::max(model.floatingWidth(), 320.0)));
-    const int h = static_cast<int>(std::lround(std::max(model.floatingHeight(), 160.0)));
-    QPoint origin(200, 200);
-    if (std::isfinite(model.floatingOriginX()) && std::isfinite(model.floatingOriginY())) {
-        origin = QPoint(static_cast<int>(std::lround(model.floatingOriginX())),
-            static_cast<int>(std::lround(model.floatingOriginY())));
-    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect visible = screen->availableGeometry();
-        origin = QPoint(static_cast<int>(std::lround(visible.center().x() + 0.5 - w * 0.5)),
-            static_cast<int>(std::lround(visible.center().y() + 0.5 - h * 0.5)));
-    }
+    std::optional<PanelRect> available;
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        available = panelRect(screen->availableGeometry());
+    const PanelRect frame = floatingPanelFirstFrame(state(), available);
     // Our own placement is not the user's move: keep it out of the settings.
     m_suppressPersist = true;
-    setGeometry(origin.x(), origin.y(), w, h);
+    setGeometry(frame.x, frame.y, frame.width, frame.height);
     m_suppressPersist = false;
 }
 
@@ -312,18 +306,11 @@ void NotchPanel::place()
 {
     if (m_surface == Surface::floating)
         return;
-    const PrompterModel& model = m_delegate.model();
-    double height = model.overlayHeight();
-    // FIXME: while voice follow listens the panel grows to voiceFollowNotchHeight.
-    if (model.readingMode() == ReadingMode::cue)
-        height = std::max(height, model.cueNotchHeight());
-    else if (model.miniPrompterEnabled())
-        height = std::max(model.fontSize() + 76, 96.0);
-    const int width = static_cast<int>(std::lround(model.overlayWidth()));
-    const int h = static_cast<int>(std::lround(height));
-    QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1280, 800);
-    setGeometry(area.x() + (area.width() - width) / 2, area.y(), width, h);
+    std::optional<PanelRect> screenArea;
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        screenArea = panelRect(screen->geometry());
+    const PanelRect frame = notchPanelFrame(state(), screenArea);
+    setGeometry(frame.x, frame.y, frame.width, frame.height);
 }
 
 void NotchPanel::resizeEvent(QResizeEvent*)
@@ -342,11 +329,11 @@ void NotchPanel::resizeEvent(QResizeEvent*)
 void NotchPanel::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
+    const double opacity = panelFillOpacity(m_surface, m_delegate.model().backgroundOpacity());
     // Each frame of moving text repaints only the content, which lies wholly inside the
     // outline where the fill is one flat colour: put that colour down as a plain fill instead
     // of rasterising the outline again.
     if (contentRect().contains(event->rect())) {
-        const double opacity = m_surface == Surface::floating ? 0.92 : std::clamp(m_delegate.model().backgroundOpacity(), 0.0, 1.0);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.fillRect(event->rect(), QColor(0, 0, 0, static_cast<int>(std::lround(opacity * 255))));
         return;
@@ -358,7 +345,7 @@ void NotchPanel::paintEvent(QPaintEvent* event)
     if (m_surface == Surface::floating) {
         // The floating card keeps its own opacity whatever the panel background setting says.
         const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.setBrush(QColor(0, 0, 0, static_cast<int>(0.92 * 255)));
+        painter.setBrush(QColor(0, 0, 0, static_cast<int>(opacity * 255)));
         QColor edge(Qt::white);
         edge.setAlphaF(0.08f);
         painter.setPen(QPen(edge, 1));
@@ -371,7 +358,7 @@ void NotchPanel::paintEvent(QPaintEvent* event)
     }
     const NotchShape shape;
     QColor fill(Qt::black);
-    fill.setAlphaF(static_cast<float>(std::clamp(m_delegate.model().backgroundOpacity(), 0.0, 1.0)));
+    fill.setAlphaF(static_cast<float>(opacity));
     painter.fillPath(shape.path(rect()), fill);
     // The inner border, left off along the top 2 points so no line shows at the screen edge.
     painter.save();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Subscription.h"
+#include "desktop/PanelLayout.h"
 
 #include <QWidget>
 
@@ -18,8 +19,8 @@ class TimerBadge;
 // timer badge in the corner and the countdown over everything.
 class NotchPanel final : public QWidget {
 public:
-    enum class Surface { notch, floating };
-    enum class Content { none, scrolling, miniPrompter, cueCard, cueEnterHint };
+    using Surface = PanelSurface;
+    using Content = PanelContent;
 
     explicit NotchPanel(AppDelegate& delegate, Surface surface = Surface::notch);
     ~NotchPanel() override;
@@ -29,8 +30,7 @@ public:
     void place();
     Content content() const { return m_contentKind; }
     Surface surface() const { return m_surface; }
-    // The font size the content uses: the setting, or on the floating panel with adaptive
-    // size, the width divided by 20 within [14, 64].
+    // The font size the content uses (panelFontSize at the panel's width).
     double contentFontSize() const;
 
 protected:
@@ -43,7 +43,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
-    Content wantedContent() const;
+    PanelState state() const;
     void updateContent();
     void applyFontSize();
     QRect contentRect() const;

@@ -1,18 +1,27 @@
 #include "SingleInstance.h"
 
-#include <QElapsedTimer>
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QThread>
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace tavilo {
+
+namespace {
+
+// The whole file, write-locked. An open file description lock: it belongs to our descriptor
+// rather than to the process (so no other open of the file drops it), ends with the process
+// (so a crashed instance never blocks the next one), and can be tested without taking it.
+struct flock wholeFileWriteLock()
+{
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    return lock;
+}
+
+} // namespace
 
 SingleInstance::SingleInstance(AppPaths paths)
     : m_paths(std::move(paths))
@@ -21,19 +30,8 @@ SingleInstance::SingleInstance(AppPaths paths)
 
 SingleInstance::~SingleInstance()
 {
-    stopListening();
     if (m_lockFd >= 0)
         ::close(m_lockFd); // releases the lock
-}
-
-void SingleInstance::stopListening()
-{
-    if (!m_server)
-        return;
-    m_server->close();
-    delete m_server;
-    m_server = nullptr;
-    QLocalServer::removeServer(QString::fromStdString(m_paths.instanceSocket().string()));
 }
 
 SingleInstance::Role SingleInstance::claim()
@@ -43,71 +41,45 @@ SingleInstance::Role SingleInstance::claim()
     ::chmod(m_paths.runtimeDir.c_str(), 0700);
     m_lockFd = ::open(m_paths.instanceLock().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (m_lockFd < 0) {
+        const int error = errno;
         m_error = QStringLiteral("cannot open %1: %2")
-                      .arg(QString::fromStdString(m_paths.instanceLock().string()), QString::fromLocal8Bit(std::strerror(errno)));
+                      .arg(QString::fromStdString(m_paths.instanceLock().string()), QString::fromLocal8Bit(std::strerror(error)));
         return Role::failed;
     }
-    // The lock lives as long as the process, so a crashed instance never blocks the next one.
-    if (::flock(m_lockFd, LOCK_EX | LOCK_NB) == 0)
+    struct flock lock = wholeFileWriteLock();
+    if (::fcntl(m_lockFd, F_OFD_SETLK, &lock) == 0)
         return Role::primary;
+    const int error = errno;
     ::close(m_lockFd);
     m_lockFd = -1;
-    return Role::secondary;
+    if (error == EAGAIN || error == EACCES)
+        return Role::secondary;
+    m_error = QStringLiteral("cannot lock %1: %2")
+                  .arg(QString::fromStdString(m_paths.instanceLock().string()), QString::fromLocal8Bit(std::strerror(error)));
+    return Role::failed;
 }
 
-bool SingleInstance::listen(std::function<QString(const QString&)> handler)
+SingleInstance::Presence SingleInstance::probe()
 {
-    const QString name = QString::fromStdString(m_paths.instanceSocket().string());
-    // We hold the lock, so a socket file still there belongs to an instance that has died.
-    QLocalServer::removeServer(name);
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(name)) {
-        m_error = m_server->errorString();
-        return false;
+    const int fd = ::open(m_paths.instanceLock().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            return Presence::absent;
+        m_error = QStringLiteral("cannot open %1: %2")
+                      .arg(QString::fromStdString(m_paths.instanceLock().string()), QString::fromLocal8Bit(std::strerror(error)));
+        return Presence::unknown;
     }
-    connect(m_server, &QLocalServer::newConnection, this, [this, handler] {
-        while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QLocalSocket::readyRead, socket, [socket, handler] {
-                while (socket->canReadLine()) {
-                    const QString request = QString::fromUtf8(socket->readLine()).trimmed();
-                    socket->write((handler(request) + QLatin1Char('\n')).toUtf8());
-                    socket->flush();
-                }
-                // A request is one line; anything longer is not ours.
-                if (socket->bytesAvailable() > 4096)
-                    socket->abort();
-            });
-        }
-    });
-    return true;
-}
-
-std::optional<QString> SingleInstance::send(const QString& request, int timeoutMs)
-{
-    const QString name = QString::fromStdString(m_paths.instanceSocket().string());
-    QElapsedTimer elapsed;
-    elapsed.start();
-    QLocalSocket socket;
-    // The primary may still be starting: it holds the lock before it listens.
-    while (true) {
-        socket.connectToServer(name);
-        if (socket.waitForConnected(250))
-            break;
-        socket.abort();
-        if (elapsed.elapsed() > timeoutMs)
-            return std::nullopt;
-        QThread::msleep(50);
+    struct flock lock = wholeFileWriteLock();
+    const int status = ::fcntl(fd, F_OFD_GETLK, &lock);
+    const int error = errno;
+    ::close(fd);
+    if (status != 0) {
+        m_error = QStringLiteral("cannot test the lock on %1: %2")
+                      .arg(QString::fromStdString(m_paths.instanceLock().string()), QString::fromLocal8Bit(std::strerror(error)));
+        return Presence::unknown;
     }
-    socket.write((request + QLatin1Char('\n')).toUtf8());
-    socket.flush();
-    while (!socket.canReadLine()) {
-        const int left = timeoutMs - static_cast<int>(elapsed.elapsed());
-        if (left <= 0 || !socket.waitForReadyRead(left))
-            return std::nullopt;
-    }
-    return QString::fromUtf8(socket.readLine()).trimmed();
+    return lock.l_type == F_UNLCK ? Presence::absent : Presence::running;
 }
 
 } // namespace tavilo

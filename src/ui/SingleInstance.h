@@ -2,46 +2,36 @@
 
 #include "base/AppPaths.h"
 
-#include <QObject>
 #include <QString>
-
-#include <functional>
-#include <optional>
-
-class QLocalServer;
 
 namespace tavilo {
 
-// Tavilo runs once per user session. The first instance holds a lock file and listens on a
-// local socket; a later `tavilo` hands its request ("activate", or "command NAME") to it over
-// that socket and exits.
-class SingleInstance final : public QObject {
+// Tavilo runs once per user session. The first instance holds a lock file for as long as it
+// lives and answers on the instance socket (InstanceServer); a later `tavilo` finds the lock
+// held and hands its request to the running one (InstanceClient) instead of starting.
+class SingleInstance final {
 public:
     enum class Role { primary, secondary, failed };
+    enum class Presence { running, absent, unknown };
 
     explicit SingleInstance(AppPaths paths);
-    ~SingleInstance() override;
+    ~SingleInstance();
+    SingleInstance(const SingleInstance&) = delete;
+    SingleInstance& operator=(const SingleInstance&) = delete;
 
     // Takes the instance lock if it is free. Main thread, before the app is built.
     Role claim();
 
-    // Primary only: starts listening; `handler` gets each request line and returns the reply
-    // ("ok" or "error ...").
-    bool listen(std::function<QString(const QString& request)> handler);
+    // Whether a running instance holds the lock, found without taking it, so that a command
+    // sent while Tavilo is starting never turns the starting one away.
+    Presence probe();
 
-    // Stops listening; the lock stays until the process ends.
-    void stopListening();
-
-    // Secondary: sends one request line and returns the reply, or nothing when no running
-    // instance answered within the timeout.
-    std::optional<QString> send(const QString& request, int timeoutMs = 3000);
-
+    // Why claim() failed or probe() could not tell.
     const QString& errorText() const { return m_error; }
 
 private:
     AppPaths m_paths;
     int m_lockFd = -1;
-    QLocalServer* m_server = nullptr;
     QString m_error;
 };
 

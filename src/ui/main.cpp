@@ -1,20 +1,27 @@
 #include "DesktopShell.h"
+#include "InstanceClient.h"
+#include "InstanceServer.h"
+#include "PanelReport.h"
 #include "QtMainLoop.h"
+#include "QuitSequence.h"
 #include "SingleInstance.h"
+#include "UnixSignalWatcher.h"
 
 #include "app/AppDelegate.h"
 #include "app/CommandLine.h"
+#include "app/InstanceRequestHandler.h"
 #include "app/OutlineJson.h"
 #include "base/AppPaths.h"
 #include "base/DurableFile.h"
+#include "platform/x11/X11EventPump.h"
 #include "platform/x11/X11HotkeyBackend.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
-#include <QSocketNotifier>
+#include <QFile>
 
+#include <csignal>
 #include <cstdio>
-#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +42,39 @@ int printOutline(const std::string& file)
         return 1;
     }
     std::printf("%s\n", outlineJson(CueScript::parse(read.contents)).c_str());
+    return 0;
+}
+
+QString instanceSocket(const AppPaths& paths)
+{
+    return QString::fromStdString(paths.instanceSocket().string());
+}
+
+// Hands the request to the running instance and reports its answer the way a command-line
+// tool does: what was asked for on standard output, problems on standard error with status 1.
+int askRunningInstance(const AppPaths& paths, const InstanceRequest& request)
+{
+    const auto reply = InstanceClient(instanceSocket(paths)).send(request);
+    if (!reply) {
+        std::fprintf(stderr, "tavilo: the running Tavilo does not answer\n");
+        return 1;
+    }
+    if (reply->status == InstanceReply::Status::error) {
+        std::fprintf(stderr, "tavilo: %s\n",
+            reply->text.empty() ? "the running Tavilo refused the request" : reply->text.c_str());
+        return 1;
+    }
+    switch (request.kind) {
+    case InstanceRequest::Kind::activate:
+        std::printf("Tavilo is already running; its panel is shown.\n");
+        break;
+    case InstanceRequest::Kind::state:
+        std::printf("%s\n", reply->text.c_str());
+        break;
+    case InstanceRequest::Kind::command:
+    case InstanceRequest::Kind::screenshot:
+        break;
+    }
     return 0;
 }
 
@@ -60,41 +100,31 @@ int main(int argc, char** argv)
         return printOutline(cl.outlineFile);
     case CommandLine::Action::run:
     case CommandLine::Action::command:
+    case CommandLine::Action::state:
         break;
     }
 
     const AppPaths paths = AppPaths::fromEnvironment();
     SingleInstance instance(paths);
+    if (cl.action == CommandLine::Action::command || cl.action == CommandLine::Action::state) {
+        switch (instance.probe()) {
+        case SingleInstance::Presence::running:
+            return askRunningInstance(paths, cl.instanceRequest());
+        case SingleInstance::Presence::absent:
+            std::fprintf(stderr, "tavilo: Tavilo is not running\n");
+            return 1;
+        case SingleInstance::Presence::unknown:
+            std::fprintf(stderr, "tavilo: %s\n", qPrintable(instance.errorText()));
+            return 1;
+        }
+    }
     const auto role = instance.claim();
     if (role == SingleInstance::Role::failed) {
         std::fprintf(stderr, "tavilo: %s\n", qPrintable(instance.errorText()));
         return 1;
     }
-    if (cl.action == CommandLine::Action::command || role == SingleInstance::Role::secondary) {
-        if (role == SingleInstance::Role::primary) {
-            std::fprintf(stderr, "tavilo: Tavilo is not running\n");
-            return 1;
-        }
-        // What the running instance is asked: a command, a picture of its panel, or to show it.
-        QString request = QStringLiteral("activate");
-        if (cl.action == CommandLine::Action::command)
-            request = QStringLiteral("command ") + QString::fromStdString(cl.commandName);
-        else if (cl.screenshotPath)
-            request = QStringLiteral("screenshot ")
-                + QString::fromStdString(std::filesystem::absolute(*cl.screenshotPath).string());
-        const auto reply = instance.send(request);
-        if (!reply) {
-            std::fprintf(stderr, "tavilo: the running Tavilo does not answer\n");
-            return 1;
-        }
-        if (*reply != QLatin1String("ok")) {
-            std::fprintf(stderr, "tavilo: %s\n", qPrintable(*reply));
-            return 1;
-        }
-        if (request == QLatin1String("activate"))
-            std::printf("Tavilo is already running; its panel is shown.\n");
-        return 0;
-    }
+    if (role == SingleInstance::Role::secondary)
+        return askRunningInstance(paths, cl.instanceRequest());
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavilo"));
@@ -111,54 +141,49 @@ int main(int argc, char** argv)
     auto hotkeyBackend = X11HotkeyBackend::createForThisSession();
     AppDelegate delegate(loop, store, notifications, paths);
     delegate.setHotkeyBackend(hotkeyBackend.get());
-    if (hotkeyBackend->connectionFd() >= 0) {
-        auto* notifier = new QSocketNotifier(hotkeyBackend->connectionFd(), QSocketNotifier::Read, &application);
-        QObject::connect(notifier, &QSocketNotifier::activated, [backend = hotkeyBackend.get()] {
-            backend->processPendingEvents();
-        });
-        // Registering syncs with the server, which can leave events in Xlib's queue without
-        // the connection becoming readable; drain them before the loop sleeps.
-        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
-            [backend = hotkeyBackend.get()] {
-                if (backend->hasQueuedEvents())
-                    backend->processPendingEvents();
-            });
-    }
+    delegate.setFollowDiagnosticsEnabled(cl.followDiagnostics);
+    X11EventPump xEvents(*hotkeyBackend);
     QObject::connect(&application, &QGuiApplication::applicationStateChanged, [&delegate](Qt::ApplicationState state) {
         delegate.setApplicationActive(state == Qt::ApplicationActive);
     });
     delegate.applicationDidFinishLaunching();
 
-    DesktopShell::Options options;
+    // The tray's Quit item runs the quit sequence, and the sequence's screenshot is of the shell's
+    // panel: the sequence comes first and reaches the shell through this pointer.
+    std::unique_ptr<DesktopShell> shell;
+    QuitSequence::Options quitOptions;
     if (cl.screenshotPath)
-        options.screenshotPath = QString::fromStdString(*cl.screenshotPath);
-    options.quitAfterSeconds = cl.quitAfterSeconds;
-    DesktopShell shell(delegate, options);
-    shell.installSignalHandlers();
-    instance.listen([&delegate, &shell](const QString& request) -> QString {
-        if (request.startsWith(QLatin1String("screenshot "))) {
-            const QString path = request.mid(11);
-            return shell.saveScreenshot(path) ? QStringLiteral("ok")
-                                              : QStringLiteral("error cannot save the screenshot to ") + path;
-        }
-        if (request == QLatin1String("activate")) {
-            delegate.model().isOverlayVisible = true;
-            return QStringLiteral("ok");
-        }
-        if (request.startsWith(QLatin1String("command "))) {
-            if (auto command = shortcutCommandNamed(request.mid(8).toStdString())) {
-                delegate.routeCommand(*command);
-                return QStringLiteral("ok");
-            }
-            return QStringLiteral("error unknown command");
-        }
-        return QStringLiteral("error unknown request");
+        quitOptions.screenshotPath = QFile::decodeName(QByteArray::fromStdString(*cl.screenshotPath));
+    quitOptions.quitAfterSeconds = cl.quitAfterSeconds;
+    QuitSequence quit(delegate, quitOptions, [&shell](const QString& path) {
+        return savePanelPicture(shell->shownPanel(), path);
     });
-    shell.show();
+    shell = std::make_unique<DesktopShell>(delegate, [&quit] { quit.requestQuit(); });
+
+    UnixSignalWatcher terminationSignals;
+    if (auto error = terminationSignals.watch({ SIGTERM, SIGINT }, [&quit](int) { quit.requestQuit(); }))
+        std::fprintf(stderr, "tavilo: %s; SIGTERM and SIGINT will end Tavilo without saving\n", qPrintable(*error));
+
+    InstanceRequestHandler requests(delegate,
+        {
+            .saveScreenshot = [&shell](const std::string& path) {
+                return savePanelPicture(shell->shownPanel(), QFile::decodeName(QByteArray::fromStdString(path)));
+            },
+            .describePanels = [&shell] {
+                return std::vector<PanelDescriptor> { describePanel(shell->notchPanel()), describePanel(shell->floatingPanel()) };
+            },
+            .catchUpWithInput = [&xEvents] { xEvents.drain(); },
+        });
+    InstanceServer server(instanceSocket(paths));
+    if (auto error = server.listen([&requests](const InstanceRequest& request, std::function<void(InstanceReply)> reply) {
+            requests.answer(request, std::move(reply));
+        }))
+        std::fprintf(stderr, "tavilo: other tavilo commands cannot reach this one: %s\n", qPrintable(*error));
+    shell->show();
 
     const int status = application.exec();
     // Requests stop before the event loop and the services they reach go away.
-    instance.stopListening();
+    server.stop();
     delegate.applicationWillTerminate();
     if (auto error = store.lastWriteError())
         std::fprintf(stderr, "tavilo: settings not saved: %s\n", error->message.c_str());

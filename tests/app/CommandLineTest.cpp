@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+
 using namespace tavilo;
 
 TEST(CommandLine, AcceptsTheDocumentedSwitches)
@@ -28,7 +30,7 @@ TEST(CommandLine, BadArgumentsGiveOneLineErrors)
 {
     const std::vector<std::vector<std::string>> bad { { "--screenshot" }, { "--quit-after" }, { "--quit-after", "soon" },
         { "--quit-after", "-1" }, { "--quit-after", "nan" }, { "--frobnicate" }, { "outline" }, { "outline", "a", "b" }, { "--command" }, { "--command", "StartPause" },
-        { "extra" } };
+        { "extra" }, { "--command", "start\nPause" }, { "--frob\r\nnicate" } };
     for (const auto& args : bad) {
         auto r = CommandLine::parse(args);
         EXPECT_FALSE(r.commandLine) << args[0];
@@ -48,4 +50,27 @@ TEST(OutlineJson, ShowsSectionsBudgetsAndTotal)
     EXPECT_EQ(json["sections"][1]["timeBudgetSeconds"], 90);
     EXPECT_EQ(json["sections"][1]["materials"][1]["isOptional"], true);
     EXPECT_EQ(json["sections"][2]["spoken"], "body");
+}
+
+TEST(CommandLine, SaysWhatToAskARunningInstance)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        InstanceRequest request;
+    };
+    const Case cases[] {
+        { {}, InstanceRequest::activate() },
+        { { "--quit-after", "2" }, InstanceRequest::activate() },
+        { { "--command", "speedUp" }, InstanceRequest::runCommand(ShortcutCommand::speedUp) },
+        { { "--command", "state" }, InstanceRequest::state() },
+        // The running instance has its own working folder, so the path goes absolute.
+        { { "--screenshot", "shots/a.png" }, InstanceRequest::screenshot((std::filesystem::current_path() / "shots/a.png").string()) },
+        { { "--screenshot", "/tmp/a.png" }, InstanceRequest::screenshot("/tmp/a.png") },
+    };
+    for (const Case& c : cases) {
+        auto r = CommandLine::parse(c.arguments);
+        ASSERT_TRUE(r.commandLine) << r.error;
+        EXPECT_EQ(r.commandLine->instanceRequest(), c.request) << formatInstanceRequest(c.request);
+    }
+    EXPECT_EQ(CommandLine::parse({ "--command", "state" }).commandLine->action, CommandLine::Action::state);
 }

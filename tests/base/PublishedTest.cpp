@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace tavilo;
 using namespace std::chrono_literals;
 
@@ -38,14 +40,26 @@ TEST(Published, ObserverMayCancelItselfOrAssignWhileNotified)
     EXPECT_EQ(value(), 10);
 }
 
-TEST(Published, SubscriptionOutlivingThePublishedIsHarmless)
+TEST(Published, SubscriptionOrSourceOutlivingThePublishedIsHarmless)
 {
     Subscription sub;
+    Source<int> source;
+    auto token = std::make_shared<int>(0);
+    const std::weak_ptr<int> watched = token;
+    int calls = 0;
     {
         Published<int> value(0);
-        sub = value.observe([](int) {});
+        source = value.source();
+        sub = value.observe([&calls, held = std::move(token)](int) { ++calls; });
+        value = 1;
     }
+    EXPECT_EQ(calls, 2);
+    EXPECT_TRUE(watched.expired()) << "the observer goes with the Published, not with its subscription";
     sub.cancel();
+    // Subscribing to the source of a Published that is gone delivers nothing.
+    Subscription late = source.subscribe([&](int) { ++calls; });
+    late.cancel();
+    EXPECT_EQ(calls, 2);
 }
 
 TEST(Operators, RemoveDuplicatesAndDropFirst)
@@ -95,7 +109,7 @@ TEST(Operators, ThrottleDeliversFirstAtOnceThenLatestPerInterval)
     ManualLoop loop;
     Subject<int> subject;
     std::vector<int> seen;
-    auto sub = throttle(subject.source(), loop, 16ms, true).subscribe([&](int v) { seen.push_back(v); });
+    auto sub = throttle(subject.source(), loop, 16ms, ThrottleKeeps::latest).subscribe([&](int v) { seen.push_back(v); });
     subject.send(1); // at once
     loop.advance(5ms);
     subject.send(2);
@@ -112,7 +126,7 @@ TEST(Operators, ThrottleWithFirstKeepsTheFirstOfTheInterval)
     ManualLoop loop;
     Subject<int> subject;
     std::vector<int> seen;
-    auto sub = throttle(subject.source(), loop, 16ms, false).subscribe([&](int v) { seen.push_back(v); });
+    auto sub = throttle(subject.source(), loop, 16ms, ThrottleKeeps::first).subscribe([&](int v) { seen.push_back(v); });
     subject.send(1);
     subject.send(2);
     subject.send(3);

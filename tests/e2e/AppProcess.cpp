@@ -33,6 +33,7 @@ std::map<std::string, std::string> AppProcess::isolatedEnvironment(const std::fi
 }
 
 AppProcess::AppProcess(std::vector<std::string> arguments, std::map<std::string, std::string> environment)
+    : m_environment(environment)
 {
     int out[2], err[2];
     if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
@@ -104,6 +105,38 @@ bool AppProcess::waitForStderr(const std::string& text, std::chrono::millisecond
         pump(std::chrono::milliseconds(50));
     }
     return true;
+}
+
+bool AppProcess::hasExited()
+{
+    if (m_status)
+        return true;
+    int status = 0;
+    if (::waitpid(m_pid, &status, WNOHANG) != m_pid)
+        return false;
+    m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return true;
+}
+
+std::optional<nlohmann::json> AppProcess::waitForState(const std::function<bool(const nlohmann::json&)>& predicate,
+    std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!hasExited()) {
+        std::string out, err;
+        if (run({ "--command", "state" }, m_environment, &out, &err, timeout) == 0) {
+            m_lastState = nlohmann::json::parse(out, nullptr, false);
+            if (!m_lastState.is_discarded() && predicate(m_lastState))
+                return m_lastState;
+        } else {
+            m_lastState = { { "unanswered", err } };
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        // Between questions, keep the app's own output flowing.
+        pump(std::chrono::milliseconds(50));
+    }
+    return std::nullopt;
 }
 
 void AppProcess::sendSignal(int signal)

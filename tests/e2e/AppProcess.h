@@ -1,7 +1,10 @@
 #pragma once
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -21,6 +24,12 @@ public:
 
     // Waits until standard error holds `text`; false on timeout or exit.
     bool waitForStderr(const std::string& text, std::chrono::milliseconds timeout);
+    // Asks the app for its state the way a script would, with `tavilo --command state`, until
+    // `predicate` holds for the reported object, and returns that state. Nothing when the app
+    // exits or the timeout passes first; lastState() then tells what it last reported.
+    std::optional<nlohmann::json> waitForState(const std::function<bool(const nlohmann::json&)>& predicate,
+        std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    const nlohmann::json& lastState() const { return m_lastState; }
     void sendSignal(int signal);
     // The exit status, or nothing if it did not exit in time (it is then killed).
     std::optional<int> waitForExit(std::chrono::milliseconds timeout);
@@ -35,7 +44,10 @@ public:
 
 private:
     void pump(std::chrono::milliseconds timeout);
+    bool hasExited();
 
+    std::map<std::string, std::string> m_environment;
+    nlohmann::json m_lastState;
     int m_pid = -1;
     int m_outFd = -1;
     int m_errFd = -1;

@@ -9,7 +9,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
-#include <thread>
 
 // After gtest: Xlib defines macros (None, Bool) that collide with its templates.
 #include "XTestClient.h"
@@ -30,12 +29,11 @@ namespace {
 
 void typeKeys(const std::string& keys)
 {
-    // xdotool goes through XTest, so the server delivers the keys as if typed.
+    // xdotool goes through XTest, so the server delivers the keys as if typed. It returns once
+    // the server has handled them, and the app catches up with every key already delivered
+    // before it reports its state, so asking for the state right after is enough.
     ASSERT_EQ(std::system(("xdotool key --delay 60 " + keys).c_str()), 0) << keys;
-    // Give the app's event loop a moment to take the grab event and route it.
-    std::this_thread::sleep_for(400ms);
 }
-
 
 struct RunningApp {
     TempDir home;
@@ -48,6 +46,13 @@ struct RunningApp {
         std::ofstream(file) << preferences;
         process = std::make_unique<AppProcess>(std::vector<std::string> {}, AppProcess::isolatedEnvironment(home.path()));
         EXPECT_TRUE(process->waitForStderr("first panel frame", 20s)) << process->err();
+    }
+
+    // Waits until the app reports a run under way, or reports that none is.
+    void expectRunning(bool running, const std::string& context = {})
+    {
+        EXPECT_TRUE(process->waitForState([running](const json& s) { return s["isRunning"] == running; }))
+            << context << " last state: " << process->lastState().dump();
     }
 
     // Quits the app and reads back what it saved.
@@ -72,10 +77,12 @@ TEST(HotkeysInTheApp, CtrlAltPTogglesTheRunningModelWithNumLockEitherWay)
         ASSERT_EQ(numLockIsOn(), numLock);
         RunningApp app(kNeverCountDown);
         typeKeys("ctrl+alt+p");
+        app.expectRunning(true, numLock ? "Num Lock on" : "Num Lock off");
         EXPECT_EQ(app.quitAndReadPreferences()["isRunning"], true) << "Num Lock " << numLock;
 
         RunningApp twice(kNeverCountDown);
         typeKeys("ctrl+alt+p ctrl+alt+p");
+        twice.expectRunning(false, numLock ? "Num Lock on" : "Num Lock off");
         EXPECT_EQ(twice.quitAndReadPreferences()["isRunning"], false) << "Num Lock " << numLock;
     }
     if (numLockIsOn())
@@ -90,21 +97,25 @@ TEST(HotkeysInTheApp, SpacePausesOnlyDuringASessionWithHandsFreeKeysOn)
     {
         RunningApp app(handsFree);
         typeKeys("space");
+        app.expectRunning(false);
         EXPECT_EQ(app.quitAndReadPreferences()["isRunning"], false);
     }
     // During a session: Space pauses, and again resumes.
     {
         RunningApp app(handsFree);
         typeKeys("ctrl+alt+p space");
+        app.expectRunning(false);
         EXPECT_EQ(app.quitAndReadPreferences()["isRunning"], false);
         RunningApp again(handsFree);
         typeKeys("ctrl+alt+p space space");
+        again.expectRunning(true);
         EXPECT_EQ(again.quitAndReadPreferences()["isRunning"], true);
     }
     // With hands-free keys off Space does nothing even during a session.
     {
         RunningApp app(kNeverCountDown);
         typeKeys("ctrl+alt+p space");
+        app.expectRunning(true);
         EXPECT_EQ(app.quitAndReadPreferences()["isRunning"], true);
     }
 }
@@ -132,6 +143,8 @@ TEST(HotkeysInTheApp, ChordsHeldByAnotherProgramStayItsOwnAndTheRestWork)
     ASSERT_TRUE(holder.grab(holder.code(XK_o), holder.ctrlAlt(), true));
     RunningApp app(kNeverCountDown);
     typeKeys("ctrl+alt+h ctrl+alt+o ctrl+alt+p ctrl+alt+equal");
+    EXPECT_TRUE(app.process->waitForState([](const json& s) { return s["isRunning"] == true && s["speedPointsPerSecond"] == 85.0; }))
+        << app.process->lastState().dump();
     const json prefs = app.quitAndReadPreferences();
     EXPECT_EQ(prefs["privacyModeEnabled"], true); // Ctrl+Alt+H went to the holder
     EXPECT_EQ(prefs["isOverlayVisible"], true);   // and so did Ctrl+Alt+O

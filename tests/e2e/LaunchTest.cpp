@@ -115,6 +115,21 @@ TEST(Launch, TerminationSignalsEndCleanlyAndSave)
     }
 }
 
+TEST(Launch, FollowDiagnosticsSwitchKeepsALogForTheLaunch)
+{
+    Home home;
+    const fs::path logs = home.dir.path() / "state" / "Tavilo" / "logs";
+    home.launch(0.5);
+    EXPECT_FALSE(fs::exists(logs));
+    home.launch(0.5, { "--follow-diagnostics" });
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(logs))
+        files.push_back(entry.path());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].extension(), ".jsonl");
+    EXPECT_EQ(files[0].filename().string().rfind("follow-", 0), 0u);
+}
+
 TEST(Launch, FirstRunScriptIsInTheStoredLanguage)
 {
     Home english;

@@ -15,6 +15,7 @@
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using nlohmann::json;
 
 namespace {
 
@@ -68,34 +69,54 @@ TEST(ScrollingApp, TextMovesUpAtItsSpeedAndAResetRecordsTheRun)
         "overlayHeight": 300.0, "script": ")" << kScript << R"("})";
     const auto env = AppProcess::isolatedEnvironment(home.path());
     AppProcess app({}, env);
-    ASSERT_TRUE(app.waitForStderr("first panel frame", 20s)) << app.err();
+    ASSERT_TRUE(app.waitForState([](const json& s) { return s["panels"]["notch"]["visible"] == true; }))
+        << app.lastState().dump() << app.err();
 
+    using Clock = std::chrono::steady_clock;
     std::string out, err;
+    const auto startSent = Clock::now();
     ASSERT_EQ(AppProcess::run({ "--command", "startPause" }, env, &out, &err), 0) << err;
-    std::this_thread::sleep_for(1500ms); // past the eased start
+    ASSERT_TRUE(app.waitForState([](const json& s) { return s["isRunning"] == true; })) << app.lastState().dump();
+    // The run began before the start command was answered. The speed eases in, closing its
+    // gap by a factor e every eighth of a second, so 1.5 s later it is at full speed.
+    const auto runningBy = Clock::now();
+    std::this_thread::sleep_until(runningBy + 1500ms);
+
+    // The two pictures are taken while their requests are under way, so the time between them
+    // lies between the gap from the first reply to the second request and the whole span.
     const fs::path first = home.path() / "first.png", second = home.path() / "second.png";
+    const auto firstSent = Clock::now();
     ASSERT_EQ(AppProcess::run({ "--screenshot", first.string() }, env, &out, &err), 0) << err;
-    std::this_thread::sleep_for(1s);
+    const auto firstAnswered = Clock::now();
+    std::this_thread::sleep_until(firstAnswered + 1s);
+    const auto secondSent = Clock::now();
     ASSERT_EQ(AppProcess::run({ "--screenshot", second.string() }, env, &out, &err), 0) << err;
+    const auto secondAnswered = Clock::now();
+    const double shortest = std::chrono::duration<double>(secondSent - firstAnswered).count();
+    const double longest = std::chrono::duration<double>(secondAnswered - firstSent).count();
 
     const QImage a(QString::fromStdString(first.string())), b(QString::fromStdString(second.string()));
     ASSERT_FALSE(a.isNull());
     ASSERT_EQ(a.size(), b.size());
-    // One second at 40 points per second, give or take the time a screenshot takes.
     // The panel is 300 points high with the text between 58 and 284; its middle is not faded.
     const double scale = a.height() / 300.0;
     const int shift = static_cast<int>(upwardShift(a, b, static_cast<int>(110 * scale), static_cast<int>(235 * scale)) / scale);
-    std::printf("text moved up %d points in one second\n", shift);
-    EXPECT_GE(shift, 25);
-    EXPECT_LE(shift, 70);
+    std::printf("text moved up %d points in %.3f to %.3f s\n", shift, shortest, longest);
+    // 40 points per second over that time, give or take a frame and the rounding of the match.
+    const double slack = 40.0 / 60 + 3;
+    EXPECT_GE(shift, 40 * shortest - slack);
+    EXPECT_LE(shift, 40 * longest + slack);
 
-    std::this_thread::sleep_for(1s); // over 3 s of running in all
+    // Over 3 s of running in all when the reset comes.
+    std::this_thread::sleep_until(runningBy + 3s);
     ASSERT_EQ(AppProcess::run({ "--command", "reset" }, env, &out, &err), 0) << err;
+    const double runUpTo = std::chrono::duration<double>(Clock::now() - startSent).count();
     std::ifstream statsFile(home.path() / "data" / "Tavilo" / "rehearsal_stats.json");
     ASSERT_TRUE(statsFile) << "no statistics file";
     const auto sessions = nlohmann::json::parse(statsFile);
     ASSERT_EQ(sessions.size(), 1u);
     EXPECT_GE(sessions[0]["duration"].get<double>(), 3);
+    EXPECT_LE(sessions[0]["duration"].get<double>(), runUpTo);
     EXPECT_FALSE(sessions[0]["reachedEnd"].get<bool>());
 
     app.sendSignal(SIGTERM);

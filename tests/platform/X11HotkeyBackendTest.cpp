@@ -22,39 +22,56 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The keysym each key must be grabbed as, written out from X11/keysymdef.h rather than
+// derived the way the backend derives it.
+struct KeysymRow {
+    HotkeyKey key;
+    KeySym keysym;
+};
+constexpr KeysymRow kExpectedKeysyms[] = {
+    { HotkeyKey::p, 0x0070 }, // XK_p
+    { HotkeyKey::r, 0x0072 }, // XK_r
+    { HotkeyKey::j, 0x006a }, // XK_j
+    { HotkeyKey::h, 0x0068 }, // XK_h
+    { HotkeyKey::o, 0x006f }, // XK_o
+    { HotkeyKey::equal, 0x003d }, // XK_equal
+    { HotkeyKey::minus, 0x002d }, // XK_minus
+    { HotkeyKey::g, 0x0067 }, // XK_g
+    { HotkeyKey::period, 0x002e }, // XK_period
+    { HotkeyKey::comma, 0x002c }, // XK_comma
+    { HotkeyKey::l, 0x006c }, // XK_l
+    { HotkeyKey::bracketRight, 0x005d }, // XK_bracketright
+    { HotkeyKey::bracketLeft, 0x005b }, // XK_bracketleft
+    { HotkeyKey::pageDown, 0xff56 }, // XK_Page_Down
+    { HotkeyKey::pageUp, 0xff55 }, // XK_Page_Up
+    { HotkeyKey::right, 0xff53 }, // XK_Right
+    { HotkeyKey::left, 0xff51 }, // XK_Left
+    { HotkeyKey::up, 0xff52 }, // XK_Up
+    { HotkeyKey::down, 0xff54 }, // XK_Down
+    { HotkeyKey::digit1, 0x0031 }, // XK_1
+    { HotkeyKey::digit2, 0x0032 }, // XK_2
+    { HotkeyKey::digit3, 0x0033 }, // XK_3
+    { HotkeyKey::digit4, 0x0034 }, // XK_4
+    { HotkeyKey::digit5, 0x0035 }, // XK_5
+    { HotkeyKey::digit6, 0x0036 }, // XK_6
+    { HotkeyKey::digit7, 0x0037 }, // XK_7
+    { HotkeyKey::digit8, 0x0038 }, // XK_8
+    { HotkeyKey::digit9, 0x0039 }, // XK_9
+    { HotkeyKey::space, 0x0020 }, // XK_space
+};
+
+// The keys the hands-free groups grab without modifiers.
+constexpr HotkeyKey kBareKeys[] = { HotkeyKey::pageDown, HotkeyKey::pageUp, HotkeyKey::right, HotkeyKey::left,
+    HotkeyKey::up, HotkeyKey::down, HotkeyKey::digit1, HotkeyKey::digit2, HotkeyKey::digit3, HotkeyKey::digit4,
+    HotkeyKey::digit5, HotkeyKey::digit6, HotkeyKey::digit7, HotkeyKey::digit8, HotkeyKey::digit9, HotkeyKey::space };
+
 KeySym keysymOf(HotkeyKey key)
 {
-    switch (key) {
-    case HotkeyKey::p: return XK_p;
-    case HotkeyKey::r: return XK_r;
-    case HotkeyKey::j: return XK_j;
-    case HotkeyKey::h: return XK_h;
-    case HotkeyKey::o: return XK_o;
-    case HotkeyKey::equal: return XK_equal;
-    case HotkeyKey::minus: return XK_minus;
-    case HotkeyKey::g: return XK_g;
-    case HotkeyKey::period: return XK_period;
-    case HotkeyKey::comma: return XK_comma;
-    case HotkeyKey::l: return XK_l;
-    case HotkeyKey::bracketRight: return XK_bracketright;
-    case HotkeyKey::bracketLeft: return XK_bracketleft;
-    case HotkeyKey::pageDown: return XK_Page_Down;
-    case HotkeyKey::pageUp: return XK_Page_Up;
-    case HotkeyKey::right: return XK_Right;
-    case HotkeyKey::left: return XK_Left;
-    case HotkeyKey::up: return XK_Up;
-    case HotkeyKey::down: return XK_Down;
-    case HotkeyKey::digit1: return XK_1;
-    case HotkeyKey::digit2: return XK_2;
-    case HotkeyKey::digit3: return XK_3;
-    case HotkeyKey::digit4: return XK_4;
-    case HotkeyKey::digit5: return XK_5;
-    case HotkeyKey::digit6: return XK_6;
-    case HotkeyKey::digit7: return XK_7;
-    case HotkeyKey::digit8: return XK_8;
-    case HotkeyKey::digit9: return XK_9;
-    case HotkeyKey::space: return XK_space;
+    for (const KeysymRow& row : kExpectedKeysyms) {
+        if (row.key == key)
+            return row.keysym;
     }
+    ADD_FAILURE() << "no expected keysym for key " << int(key);
     return NoSymbol;
 }
 
@@ -112,15 +129,11 @@ protected:
     ::testing::AssertionResult freshClientCanGrabEverything()
     {
         XTestClient fresh;
-        const HotkeyKey bareKeys[] = { HotkeyKey::pageDown, HotkeyKey::pageUp, HotkeyKey::right, HotkeyKey::left,
-            HotkeyKey::up, HotkeyKey::down, HotkeyKey::digit1, HotkeyKey::digit2, HotkeyKey::digit3,
-            HotkeyKey::digit4, HotkeyKey::digit5, HotkeyKey::digit6, HotkeyKey::digit7, HotkeyKey::digit8,
-            HotkeyKey::digit9, HotkeyKey::space };
         for (const auto& info : shortcutCommands()) {
             if (!fresh.grab(fresh.code(keysymOf(info.key)), fresh.ctrlAlt(), true))
                 return ::testing::AssertionFailure() << info.chordText << " is still grabbed";
         }
-        for (auto key : bareKeys) {
+        for (auto key : kBareKeys) {
             if (!fresh.grab(fresh.code(keysymOf(key)), 0, true))
                 return ::testing::AssertionFailure() << "bare key " << int(key) << " is still grabbed";
         }
@@ -216,7 +229,13 @@ TEST_F(X11HotkeyTest, NothingStaysGrabbedAfterUnregisterAll)
     manager->setSpeedKeysActive(true);
     manager->setCueGroupsActive(true);
     manager->setPlayPauseActive(true);
-    ASSERT_FALSE(XTestClient().canGrab(other.code(XK_space), 0));
+    // Every bare key is held, each on the key of its expected keysym.
+    XTestClient probe;
+    for (HotkeyKey key : kBareKeys) {
+        const KeyCode code = probe.code(keysymOf(key));
+        ASSERT_NE(code, 0) << "bare key " << int(key) << " is on no key";
+        EXPECT_FALSE(probe.canGrab(code, 0)) << "bare key " << int(key) << " is not held";
+    }
 
     manager->unregisterAll();
     EXPECT_TRUE(freshClientCanGrabEverything()); // the connection is still open

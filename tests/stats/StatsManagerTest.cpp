@@ -46,7 +46,7 @@ struct RecorderWorld : ModelWorld {
     // A reset as the wiring does it: finish first, then reset the clock.
     void reset()
     {
-        recorder.finish(false);
+        recorder.finish(RunEnd::stoppedEarly);
         timer.reset();
     }
 };
@@ -93,7 +93,7 @@ TEST(StatsManager, ReachingTheEndIsCompleteWhateverTheTime)
     const Uuid id = w.library.add("Keynote", wordsTimes(320));
     w.model.selectScript(id);
     w.runFor(10s);
-    w.recorder.finish(true);
+    w.recorder.finish(RunEnd::reachedEnd);
     ASSERT_EQ(w.posted.size(), 1u);
     EXPECT_DOUBLE_EQ(w.posted[0].completion, 1);
     EXPECT_EQ(w.posted[0].words, 320);
@@ -135,7 +135,7 @@ TEST(StatsManager, StatisticsOffOrNoRecordingDiscardTheRun)
     EXPECT_FALSE(w.recorder.sessionActive());
     w.model.statsEnabled = true;
     w.loop.advance(10s);
-    w.recorder.finish(false); // a second finish without begin
+    w.recorder.finish(RunEnd::stoppedEarly); // a second finish without begin
     EXPECT_TRUE(w.store.sessions().get().empty());
     EXPECT_TRUE(w.posted.empty());
 }

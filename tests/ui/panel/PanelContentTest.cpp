@@ -4,39 +4,17 @@
 #include "base/ManualLoop.h"
 #include "ui/NotchPanel.h"
 
+#include "OffscreenQt.h"
 #include "TempDir.h"
-
-#include <QApplication>
 
 #include <gtest/gtest.h>
 
 using namespace tavilo;
 
-extern "C" const char* __asan_default_options()
-{
-    return "fast_unwind_on_malloc=0";
-}
-
-// Qt, fontconfig and FreeType keep their font caches for the life of the process.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\nleak:libfreetype.so\nleak:libharfbuzz.so\nleak:QFontEngine\nleak:QFontCache\n"
-           "leak:QFontDatabase\nleak:QFontconfigDatabase\nleak:QFreetypeFace\n";
-}
-
 namespace {
 
-class PanelContentTest : public testing::Test {
+class PanelContentTest : public OffscreenQtTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "panel_tests";
-        static char* argv[] = { name, nullptr };
-        static QApplication app(argc, argv);
-    }
-
     TempDir home;
     ManualLoop loop;
     PreferencesStore store;

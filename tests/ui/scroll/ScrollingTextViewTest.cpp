@@ -3,7 +3,8 @@
 #include "core/ModelWorld.h"
 #include "ui/ScrollingTextView.h"
 
-#include <QApplication>
+#include "OffscreenQt.h"
+
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
@@ -17,40 +18,10 @@
 
 using namespace tavilo;
 
-// Qt keeps its font engines, and fontconfig and FreeType their caches, for the life of the
-// process and never frees them; the leak checker is told so. Nothing of ours is listed. The
-// system libraries have no frame pointers, so only the slow unwinder sees the Qt frames the
-// list names.
-extern "C" const char* __asan_default_options()
-{
-    return "fast_unwind_on_malloc=0";
-}
-
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n"
-           "leak:libfreetype.so\n"
-           "leak:libharfbuzz.so\n"
-           "leak:QFontEngine\n"
-           "leak:QFontCache\n"
-           "leak:QFontDatabase\n"
-           "leak:QFontconfigDatabase\n"
-           "leak:QFreetypeFace\n";
-}
-
 namespace {
 
-class ScrollingTextViewTest : public testing::Test {
+class ScrollingTextViewTest : public OffscreenQtTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "scroll_view_tests";
-        static char* argv[] = { name, nullptr };
-        static QApplication app(argc, argv);
-    }
-
     ModelWorld w;
     std::unique_ptr<QWidget> panel;
     ScrollingTextView* view = nullptr;

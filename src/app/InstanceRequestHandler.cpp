@@ -1,0 +1,46 @@
+#include "InstanceRequestHandler.h"
+
+namespace tavilo {
+
+InstanceRequestHandler::InstanceRequestHandler(AppDelegate& delegate, Hooks hooks)
+    : m_delegate(delegate)
+    , m_hooks(std::move(hooks))
+{
+}
+
+void InstanceRequestHandler::answer(const InstanceRequest& request, Reply reply)
+{
+    switch (request.kind) {
+    case InstanceRequest::Kind::activate:
+        m_delegate.model().isOverlayVisible = true;
+        reply(InstanceReply::ok());
+        return;
+    case InstanceRequest::Kind::command:
+        m_delegate.routeCommand(request.command);
+        reply(InstanceReply::ok());
+        return;
+    case InstanceRequest::Kind::screenshot:
+        if (m_hooks.saveScreenshot && m_hooks.saveScreenshot(request.screenshotPath))
+            reply(InstanceReply::ok());
+        else
+            reply(InstanceReply::error("cannot save the screenshot to " + quotedForMessage(request.screenshotPath, 4096)));
+        return;
+    case InstanceRequest::Kind::state:
+        if (m_hooks.catchUpWithInput)
+            m_hooks.catchUpWithInput();
+        // Posted after whatever the catching up posted, so it runs after those commands.
+        m_delegate.loop().post([this, alive = std::weak_ptr<int>(m_alive), reply = std::move(reply)] {
+            if (!alive.expired())
+                reply(InstanceReply::ok(stateReport()));
+        });
+        return;
+    }
+    reply(InstanceReply::error("unknown request"));
+}
+
+std::string InstanceRequestHandler::stateReport()
+{
+    return stateJson(m_delegate.model(), m_hooks.describePanels ? m_hooks.describePanels() : std::vector<PanelDescriptor> {});
+}
+
+} // namespace tavilo

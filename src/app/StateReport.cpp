@@ -1,0 +1,36 @@
+#include "StateReport.h"
+
+#include "scripts/GraphemeText.h"
+
+#include <nlohmann/json.hpp>
+
+namespace tavilo {
+
+std::string stateJson(const PrompterModel& model, const std::vector<PanelDescriptor>& panels)
+{
+    using nlohmann::ordered_json;
+    ordered_json state;
+    state["isRunning"] = model.isRunning();
+    state["isCountingDown"] = model.isCountingDown();
+    state["countdownRemaining"] = model.countdownRemaining();
+    state["readingMode"] = caseName(model.readingMode());
+    state["displayMode"] = caseName(model.displayMode());
+    state["isOverlayVisible"] = model.isOverlayVisible();
+    state["speedPointsPerSecond"] = model.speedPointsPerSecond();
+    state["scriptCharacters"] = graphemeCount(model.script());
+
+    ordered_json byName = ordered_json::object();
+    for (const PanelDescriptor& panel : panels) {
+        const auto& f = panel.frame;
+        byName[std::string(caseName(panel.surface))] = ordered_json {
+            { "visible", panel.visible },
+            { "frame", { { "x", f.x }, { "y", f.y }, { "width", f.width }, { "height", f.height } } },
+            { "screen", panel.screenName ? ordered_json(*panel.screenName) : ordered_json(nullptr) },
+        };
+    }
+    state["panels"] = std::move(byName);
+    // A screen name is the one text here from outside; broken UTF-8 in it is shown replaced.
+    return state.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+} // namespace tavilo

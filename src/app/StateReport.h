@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/PrompterModel.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavilo {
+
+// One prompter panel as the window system has it, filled in by the side that owns the windows.
+struct PanelDescriptor {
+    struct Frame {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+    };
+
+    DisplayMode surface = DisplayMode::notch; // the display mode that shows this panel
+    bool visible = false;
+    Frame frame; // in global desktop coordinates, device-independent pixels
+    std::optional<std::string> screenName; // the screen the panel is on, when it is on one
+};
+
+// The running instance's state as one JSON object on one line, for `tavilo --command state`:
+//
+//   {"isRunning":false,"isCountingDown":false,"countdownRemaining":0,"readingMode":"normal",
+//    "displayMode":"notch","isOverlayVisible":true,"speedPointsPerSecond":80.0,"scriptCharacters":42,
+//    "panels":{"notch":{"visible":true,"frame":{"x":420,"y":0,"width":600,"height":150},
+//    "screen":"HDMI-1"},"floating":{...}}}
+//
+// scriptCharacters counts grapheme clusters; "screen" is null when the panel is on no screen.
+// Panels appear under their surface's name, one each.
+std::string stateJson(const PrompterModel& model, const std::vector<PanelDescriptor>& panels);
+
+} // namespace tavilo

@@ -1,0 +1,118 @@
+#include "PanelLayout.h"
+
+#include "core/PrompterSettings.h"
+#include "cue/CueScript.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace tavilo {
+
+namespace {
+
+int roundedToPoint(double value)
+{
+    return static_cast<int>(std::lround(value));
+}
+
+// The centre of [start, start + length) as Qt's QRect reports it: the midpoint of the first
+// and the last point, in whole points.
+double integerCentre(int start, int length)
+{
+    const int64_t last = int64_t { start } + length - 1;
+    return static_cast<double>((int64_t { start } + last) / 2);
+}
+
+} // namespace
+
+PanelSize floatingMinimumSize()
+{
+    return { roundedToPoint(PrompterSettings::range(&PrompterModel::floatingWidth).minimum),
+        roundedToPoint(PrompterSettings::range(&PrompterModel::floatingHeight).minimum) };
+}
+
+PanelSize floatingMaximumSize()
+{
+    return { roundedToPoint(PrompterSettings::range(&PrompterModel::floatingWidth).maximum),
+        roundedToPoint(PrompterSettings::range(&PrompterModel::floatingHeight).maximum) };
+}
+
+bool isOnlyAnOutline(const CueScript& script)
+{
+    return script.hasStructure && cue::trimWhitespaceAndNewlines(script.spokenOnly).empty();
+}
+
+PanelContent panelContent(PanelSurface surface, const PanelState& state)
+{
+    if (state.readingMode == ReadingMode::cue)
+        return PanelContent::cueCard;
+    if (state.miniPrompterEnabled && surface == PanelSurface::notch)
+        return PanelContent::miniPrompter;
+    if (state.scriptIsOnlyAnOutline)
+        return PanelContent::cueEnterHint;
+    return PanelContent::scrolling;
+}
+
+bool contentSetsNotchHeight(PanelContent content)
+{
+    return content == PanelContent::cueCard || content == PanelContent::miniPrompter;
+}
+
+double adaptiveFontSize(double panelWidth)
+{
+    const double fitted = panelWidth / 20.0;
+    return std::isnan(fitted) ? 14.0 : std::clamp(fitted, 14.0, 64.0);
+}
+
+double panelFontSize(PanelSurface surface, const PanelState& state, double panelWidth)
+{
+    if (surface == PanelSurface::notch || !state.adaptiveFontSize)
+        return state.fontSize;
+    return adaptiveFontSize(panelWidth);
+}
+
+PanelSize notchPanelSize(const PanelState& state)
+{
+    double height = state.overlayHeight;
+    if (state.readingMode == ReadingMode::cue)
+        height = std::max(height, state.cueNotchHeight);
+    else if (state.miniPrompterEnabled)
+        height = std::max(state.fontSize + 76, 96.0);
+    return { roundedToPoint(state.overlayWidth), roundedToPoint(height) };
+}
+
+PanelRect notchPanelFrame(const PanelState& state, const std::optional<PanelRect>& screen)
+{
+    const PanelSize size = notchPanelSize(state);
+    const PanelRect area = screen.value_or(kFallbackScreen);
+    return { area.x + (area.width - size.width) / 2, area.y, size.width, size.height };
+}
+
+PanelRect floatingPanelFirstFrame(const PanelState& state, const std::optional<PanelRect>& availableArea)
+{
+    const PanelSize minimum = floatingMinimumSize();
+    const int width = roundedToPoint(std::max<double>(state.floatingWidth, minimum.width));
+    const int height = roundedToPoint(std::max<double>(state.floatingHeight, minimum.height));
+    if (std::isfinite(state.floatingOriginX) && std::isfinite(state.floatingOriginY))
+        return { roundedToPoint(state.floatingOriginX), roundedToPoint(state.floatingOriginY), width, height };
+    if (!availableArea)
+        return { 200, 200, width, height };
+    const PanelRect& area = *availableArea;
+    return { roundedToPoint(integerCentre(area.x, area.width) + 0.5 - width * 0.5),
+        roundedToPoint(integerCentre(area.y, area.height) + 0.5 - height * 0.5), width, height };
+}
+
+PanelInsets contentInsets(PanelSurface surface)
+{
+    return { 18, surface == PanelSurface::notch ? 58 : 44, 18, 16 };
+}
+
+double panelFillOpacity(PanelSurface surface, double backgroundOpacity)
+{
+    if (surface == PanelSurface::floating)
+        return 0.92;
+    return std::clamp(backgroundOpacity, 0.0, 1.0);
+}
+
+} // namespace tavilo

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "app/StateReport.h"
+
+#include <QString>
+
+namespace tavilo {
+
+class NotchPanel;
+
+// What a panel tells the outside about itself: where it is for the state report, and a picture.
+PanelDescriptor describePanel(const NotchPanel& panel);
+// Saves a PNG of the panel as it is drawn now, shown or not; false when the file cannot be written.
+bool savePanelPicture(NotchPanel& panel, const QString& path);
+
+} // namespace tavilo

@@ -2,6 +2,7 @@
 
 #include "core/PrompterSettings.h"
 #include "cue/CueScript.h"
+#include "desktop/ScreenPlacement.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,21 +73,29 @@ double panelFontSize(PanelSurface surface, const PanelState& state, double panel
     return adaptiveFontSize(panelWidth);
 }
 
+namespace {
+
+double notchPanelHeight(const PanelState& state)
+{
+    if (state.isListening)
+        return std::max(state.overlayHeight, state.voiceFollowNotchHeight);
+    if (state.readingMode == ReadingMode::cue)
+        return std::max(state.overlayHeight, state.cueNotchHeight);
+    if (state.miniPrompterEnabled)
+        return std::max(state.fontSize + 76, 96.0);
+    return state.overlayHeight;
+}
+
+} // namespace
+
 PanelSize notchPanelSize(const PanelState& state)
 {
-    double height = state.overlayHeight;
-    if (state.readingMode == ReadingMode::cue)
-        height = std::max(height, state.cueNotchHeight);
-    else if (state.miniPrompterEnabled)
-        height = std::max(state.fontSize + 76, 96.0);
-    return { roundedToPoint(state.overlayWidth), roundedToPoint(height) };
+    return { roundedToPoint(state.overlayWidth), roundedToPoint(notchPanelHeight(state)) };
 }
 
 PanelRect notchPanelFrame(const PanelState& state, const std::optional<PanelRect>& screen)
 {
-    const PanelSize size = notchPanelSize(state);
-    const PanelRect area = screen.value_or(kFallbackScreen);
-    return { area.x + (area.width - size.width) / 2, area.y, size.width, size.height };
+    return placeAtTopCentre(screen.value_or(kFallbackScreen), state.overlayWidth, notchPanelHeight(state));
 }
 
 PanelRect floatingPanelFirstFrame(const PanelState& state, const std::optional<PanelRect>& availableArea)

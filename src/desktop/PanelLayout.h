@@ -27,6 +27,9 @@ struct PanelState {
     double overlayWidth = 0;
     double overlayHeight = 0;
     double cueNotchHeight = 0;
+    double voiceFollowNotchHeight = 0;
+    // Voice follow is listening.
+    bool isListening = false;
     double floatingWidth = 0;
     double floatingHeight = 0;
     // NaN until the user has placed the floating panel.
@@ -81,18 +84,17 @@ double adaptiveFontSize(double panelWidth);
 // The content's font size: the setting, except on the floating panel with adaptive size on.
 double panelFontSize(PanelSurface surface, const PanelState& state, double panelWidth);
 
-// overlayWidth × overlayHeight, at least cueNotchHeight tall in cue mode; with the mini
-// prompter on (and not in cue mode) max(fontSize + 76, 96) tall whatever overlayHeight says.
-// Rounded to whole points, halves away from zero.
-// FIXME: while voice follow listens the panel grows to voiceFollowNotchHeight.
+// overlayWidth × overlayHeight, at least voiceFollowNotchHeight tall while voice follow
+// listens, else at least cueNotchHeight tall in cue mode; with the mini prompter on (normal
+// mode, not listening) max(fontSize + 76, 96) tall whatever overlayHeight says. Rounded to
+// whole points, halves away from zero.
 PanelSize notchPanelSize(const PanelState& state);
 
 // The screen the notch panel goes to when the platform reports none.
 inline constexpr PanelRect kFallbackScreen { 0, 0, 1280, 800 };
 
-// The notch panel flush with the screen's top edge and centred on it.
-// FIXME: the free width is halved rounding towards zero, so an odd one leaves the panel half
-// a point left of the screen's centre line instead of rounding x to the nearest point.
+// The notch panel flush with the screen's top edge and centred on its middle, x rounded to the
+// nearest point.
 PanelRect notchPanelFrame(const PanelState& state, const std::optional<PanelRect>& screen);
 
 // The floating panel's size range while the user resizes it: the ranges of its two size

@@ -77,25 +77,42 @@ std::optional<uint32_t> resolveScreenID(uint32_t preferred, const std::vector<Sc
     return descriptors.front().id;
 }
 
-ScreenRect notchPanelFrame(const ScreenRect& screen, const NotchPanelSizing& sizing)
+std::optional<ScreenInfo> screenWithID(const std::vector<ScreenInfo>& screens, uint32_t id)
 {
-    double width = sizing.overlayWidth;
-    double height = sizing.overlayHeight;
-    if (sizing.isListening)
-        height = std::max(height, sizing.voiceFollowNotchHeight);
-    else if (sizing.cueMode)
-        height = std::max(height, sizing.cueNotchHeight);
-    // std::round takes halves away from zero.
-    return { std::round(screen.midX() - width * 0.5), std::round(screen.y), std::round(width), std::round(height) };
+    for (const auto& screen : screens) {
+        if (!screen.name.empty() && screenIdForName(screen.name) == id)
+            return screen;
+    }
+    return std::nullopt;
 }
 
-bool shouldAnimatePlacement(const std::optional<ScreenRect>& last, const ScreenRect& next)
+std::optional<ScreenInfo> notchPanelScreen(uint32_t selectedScreenID, const std::vector<ScreenInfo>& screens)
 {
-    if (!last)
-        return false;
-    auto moved = [](double a, double b) { return std::abs(a - b) > 0.5; };
-    return moved(last->x, next.x) || moved(last->y, next.y) || moved(last->width, next.width)
-        || moved(last->height, next.height);
+    if (const auto id = resolveScreenID(selectedScreenID, screenDescriptors(screens))) {
+        if (auto screen = screenWithID(screens, *id))
+            return screen;
+    }
+    for (const auto& screen : screens) {
+        if (screen.isPrimary)
+            return screen;
+    }
+    if (screens.empty())
+        return std::nullopt;
+    return screens.front();
+}
+
+PanelRect placeAtTopCentre(const PanelRect& screen, double width, double height)
+{
+    const double midX = screen.x + screen.width * 0.5;
+    // std::lround takes halves away from zero.
+    return { static_cast<int>(std::lround(midX - width * 0.5)), screen.y, static_cast<int>(std::lround(width)),
+        static_cast<int>(std::lround(height)) };
+}
+
+bool shouldAnimatePlacement(const std::optional<PanelRect>& last, const PanelRect& next)
+{
+    // Frames are whole points, so any change is more than half a point.
+    return last && *last != next;
 }
 
 } // namespace tavilo

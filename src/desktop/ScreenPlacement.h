@@ -1,5 +1,7 @@
 #pragma once
 
+#include "desktop/PanelLayout.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -7,17 +9,6 @@
 #include <vector>
 
 namespace tavilo {
-
-// A rectangle in global screen coordinates, y growing downward (the window system's own).
-struct ScreenRect {
-    double x = 0;
-    double y = 0;
-    double width = 0;
-    double height = 0;
-
-    double midX() const { return x + width * 0.5; }
-    bool operator==(const ScreenRect&) const = default;
-};
 
 // One attached display as offered for the prompter panel.
 struct ScreenDescriptor {
@@ -38,7 +29,8 @@ struct ScreenInfo {
     // What a person would call it (the monitor's model), or empty.
     std::string model;
     bool isPrimary = false;
-    ScreenRect frame;
+    // Global coordinates, y growing downward.
+    PanelRect frame;
 };
 
 // The id of an output: a 32-bit hash of its connector name, never 0 (0 means "automatic").
@@ -55,23 +47,19 @@ std::vector<ScreenDescriptor> screenDescriptors(const std::vector<ScreenInfo>& s
 // letter case, the menu-bar display, the first; none without displays.
 std::optional<uint32_t> resolveScreenID(uint32_t preferred, const std::vector<ScreenDescriptor>& descriptors);
 
-// What decides the notch panel's height besides its own setting.
-struct NotchPanelSizing {
-    double overlayWidth = 0;
-    double overlayHeight = 0;
-    double cueNotchHeight = 0;
-    double voiceFollowNotchHeight = 0;
-    bool isListening = false;
-    bool cueMode = false;
-};
+// The screen info whose descriptor has `id`, if any.
+std::optional<ScreenInfo> screenWithID(const std::vector<ScreenInfo>& screens, uint32_t id);
 
-// The notch panel's frame on a screen: centred, flush with the top edge, at least the
-// voice-follow height while listening, else the cue height in cue mode; every component
-// rounded to whole points, halves away from zero.
-ScreenRect notchPanelFrame(const ScreenRect& screen, const NotchPanelSizing& sizing);
+// The screen the notch panel goes to: the resolved one, else the primary, else the first;
+// none without screens.
+std::optional<ScreenInfo> notchPanelScreen(uint32_t selectedScreenID, const std::vector<ScreenInfo>& screens);
+
+// A panel of width × height flush with the top edge of `screen` and centred on its middle:
+// every component rounded to whole points, halves away from zero.
+PanelRect placeAtTopCentre(const PanelRect& screen, double width, double height);
 
 // A re-placement is animated only when there was an earlier frame and some component moved by
 // more than half a point.
-bool shouldAnimatePlacement(const std::optional<ScreenRect>& last, const ScreenRect& next);
+bool shouldAnimatePlacement(const std::optional<PanelRect>& last, const PanelRect& next);
 
 } // namespace tavilo

@@ -9,6 +9,7 @@
 #include "UiFont.h"
 
 #include "app/AppDelegate.h"
+#include "desktop/ScreenPlacement.h"
 
 #include <QGuiApplication>
 #include <QHideEvent>
@@ -16,6 +17,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QSizeGrip>
 
 #include <cmath>
@@ -145,6 +147,10 @@ NotchPanel::NotchPanel(AppDelegate& delegate, Surface surface)
     m_subscriptions += model.overlayWidth.observeChanges(replace);
     m_subscriptions += model.overlayHeight.observeChanges(replace);
     m_subscriptions += model.cueNotchHeight.observeChanges(replace);
+    m_subscriptions += model.voiceFollowNotchHeight.observeChanges(replace);
+    m_subscriptions += model.selectedScreenID.observeChanges(replace);
+    if (surface == Surface::notch)
+        followScreenChanges();
     m_subscriptions += model.backgroundOpacity.observeChanges([this](double) { update(); });
     if (surface == Surface::floating)
         placeFloatingOnce();
@@ -162,6 +168,9 @@ PanelState NotchPanel::state() const
         .overlayWidth = model.overlayWidth(),
         .overlayHeight = model.overlayHeight(),
         .cueNotchHeight = model.cueNotchHeight(),
+        .voiceFollowNotchHeight = model.voiceFollowNotchHeight(),
+        // FIXME: the voice-follow controller's isListening once the delegate owns it.
+        .isListening = false,
         .floatingWidth = model.floatingWidth(),
         .floatingHeight = model.floatingHeight(),
         .floatingOriginX = model.floatingOriginX(),
@@ -302,14 +311,36 @@ void NotchPanel::mouseMoveEvent(QMouseEvent* event)
         move(event->globalPosition().toPoint() - m_dragOffset);
 }
 
+void NotchPanel::followScreenChanges()
+{
+    auto watch = [this](QScreen* screen) {
+        connect(screen, &QScreen::geometryChanged, this, [this] { place(); });
+    };
+    for (QScreen* screen : QGuiApplication::screens())
+        watch(screen);
+    connect(qApp, &QGuiApplication::screenAdded, this, [this, watch](QScreen* screen) {
+        watch(screen);
+        place();
+    });
+    // The screen is still listed while it is being removed: place once it is gone.
+    connect(qApp, &QGuiApplication::screenRemoved, this, [this] { QTimer::singleShot(0, this, [this] { place(); }); });
+    connect(qApp, &QGuiApplication::primaryScreenChanged, this, [this] { place(); });
+}
+
 void NotchPanel::place()
 {
     if (m_surface == Surface::floating)
         return;
-    std::optional<PanelRect> screenArea;
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        screenArea = panelRect(screen->geometry());
-    const PanelRect frame = notchPanelFrame(state(), screenArea);
+    std::vector<ScreenInfo> screens;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        screens.push_back({ screen->name().toStdString(), screen->model().toStdString(),
+            screen == QGuiApplication::primaryScreen(), panelRect(screen->geometry()) });
+    }
+    // Without any screen the panel keeps its last frame.
+    const auto screen = notchPanelScreen(m_delegate.model().selectedScreenID(), screens);
+    if (!screen)
+        return;
+    const PanelRect frame = notchPanelFrame(state(), screen->frame);
     setGeometry(frame.x, frame.y, frame.width, frame.height);
 }
 

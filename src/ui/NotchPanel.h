@@ -25,8 +25,8 @@ public:
     explicit NotchPanel(AppDelegate& delegate, Surface surface = Surface::notch);
     ~NotchPanel() override;
 
-    // The notch panel: placed on the primary screen at the size its content asks for. The
-    // floating panel keeps where the user put it.
+    // The notch panel: placed on the chosen screen (selectedScreenID, else the automatic
+    // choice) at the size its content asks for. The floating panel keeps where the user put it.
     void place();
     Content content() const { return m_contentKind; }
     Surface surface() const { return m_surface; }
@@ -49,6 +49,8 @@ private:
     QRect contentRect() const;
     void placeFloatingOnce();
     void persistFloatingFrame();
+    // Re-places the notch panel when screens come, go or change.
+    void followScreenChanges();
 
     AppDelegate& m_delegate;
     Surface m_surface;

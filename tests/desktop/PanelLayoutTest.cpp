@@ -107,8 +107,14 @@ TEST(PanelLayout, NotchSizeFollowsTheModeAndRoundsHalvesAwayFromZero)
         double overlayHeight;
         double cueNotchHeight;
         PanelSize expected;
+        bool listening = false;
+        double voiceFollowNotchHeight = 200;
     };
     const Row rows[] = {
+        // While voice follow listens only its height raises the panel, whatever the mode.
+        { ReadingMode::cue, false, 30, 600, 150, 300, { 600, 200 }, true },
+        { ReadingMode::normal, true, 30, 600, 250, 300, { 600, 250 }, true },
+        { ReadingMode::normal, false, 30, 600, 150, 300, { 600, 280 }, true, 280 },
         { ReadingMode::normal, false, 30, 600, 150, 300, { 600, 150 } },
         { ReadingMode::cue, false, 30, 600, 150, 300, { 600, 300 } },
         { ReadingMode::cue, false, 30, 600, 250, 180, { 600, 250 } },
@@ -125,9 +131,12 @@ TEST(PanelLayout, NotchSizeFollowsTheModeAndRoundsHalvesAwayFromZero)
             .fontSize = row.fontSize,
             .overlayWidth = row.overlayWidth,
             .overlayHeight = row.overlayHeight,
-            .cueNotchHeight = row.cueNotchHeight };
+            .cueNotchHeight = row.cueNotchHeight,
+            .voiceFollowNotchHeight = row.voiceFollowNotchHeight,
+            .isListening = row.listening };
         EXPECT_EQ(notchPanelSize(state), row.expected)
-            << "cue " << (row.mode == ReadingMode::cue) << ", mini " << row.mini << ", font " << row.fontSize
+            << "cue " << (row.mode == ReadingMode::cue) << ", mini " << row.mini << ", listening " << row.listening
+            << ", font " << row.fontSize
             << ", overlay " << row.overlayWidth << " x " << row.overlayHeight;
     }
 }
@@ -142,8 +151,10 @@ TEST(PanelLayout, NotchFrameIsFlushWithTheTopAndCentred)
     const Row rows[] = {
         { 600, PanelRect { 0, 0, 1440, 900 }, { 420, 0, 600, 150 } },
         { 600, PanelRect { 1440, 100, 1920, 1080 }, { 2100, 100, 600, 150 } },
-        // An odd free width: x is rounded down.
-        { 601, PanelRect { 0, 0, 1440, 900 }, { 419, 0, 601, 150 } },
+        // 720 − 300.5 = 419.5 and −640 − 300.5 = −940.5: halves round away from zero.
+        { 601, PanelRect { 0, 0, 1440, 900 }, { 420, 0, 601, 150 } },
+        { 601, PanelRect { -1280, 0, 1280, 800 }, { -941, 0, 601, 150 } },
+        { 600.4, PanelRect { 0, 0, 1440, 900 }, { 420, 0, 600, 150 } },
         { 1400, PanelRect { 0, 0, 1280, 800 }, { -60, 0, 1400, 150 } },
         { 600, std::nullopt, { 340, 0, 600, 150 } },
     };

@@ -57,44 +57,24 @@ TEST(ScreenDescriptors, NamedOutputsWithStableIdsAndBuiltInConnectors)
     EXPECT_NE(screenIdForName(""), 0u);
 }
 
-TEST(NotchPlacement, MinimumHeightsWhileListeningOrInCueMode)
+TEST(NotchPlacement, TheScreenIsTheResolvedOneElseThePrimaryElseTheFirst)
 {
-    const ScreenRect screen { 0, 0, 1920, 1080 };
-    struct Case {
-        double overlayHeight;
-        bool listening;
-        bool cue;
-        double height;
-    };
-    // Listening raises only to the voice-follow height, whatever the reading mode.
-    const Case cases[] = { { 150, false, true, 300 }, { 150, true, true, 200 }, { 250, true, false, 250 },
-        { 150, false, false, 150 } };
-    for (const auto& c : cases) {
-        const auto frame = notchPanelFrame(screen, { 600, c.overlayHeight, 300, 200, c.listening, c.cue });
-        EXPECT_EQ(frame.height, c.height) << c.overlayHeight << c.listening << c.cue;
-    }
+    const std::vector<ScreenInfo> screens = { { "HDMI-1", "", false, { 0, 0, 1920, 1080 } },
+        { "eDP-1", "", true, { 1920, 0, 1440, 900 } } };
+    EXPECT_EQ(notchPanelScreen(0, screens)->name, "eDP-1");
+    EXPECT_EQ(notchPanelScreen(screenIdForName("HDMI-1"), screens)->name, "HDMI-1");
+    // Outputs without a name have no descriptor: the primary one takes the panel.
+    const std::vector<ScreenInfo> unnamed = { { "", "", false, { 0, 0, 800, 600 } }, { "", "", true, { 800, 0, 800, 600 } } };
+    EXPECT_EQ(notchPanelScreen(0, unnamed)->frame.x, 800);
+    EXPECT_FALSE(notchPanelScreen(0, {}));
 }
 
-TEST(NotchPlacement, CentredFlushWithTheTopAndRoundedHalvesAway)
+TEST(NotchPlacement, AnimatesOnlyChangesAfterTheFirstPlacement)
 {
-    // A screen to the right of another, whose top is lower than the desktop's.
-    const ScreenRect screen { 1920, 120, 2560, 1440 };
-    EXPECT_EQ(notchPanelFrame(screen, { 600, 150, 300, 280, false, false }), (ScreenRect { 2900, 120, 600, 150 }));
-    // midX 3200 − 300.5 = 2899.5 rounds away from zero; 600.4 × 150.5 round to 600 × 151.
-    EXPECT_EQ(notchPanelFrame(screen, { 601, 150.5, 300, 280, false, false }).x, 2900);
-    EXPECT_EQ(notchPanelFrame(screen, { 600.4, 150.5, 300, 280, false, false }),
-        (ScreenRect { 2900, 120, 600, 151 }));
-    // A screen left of the origin: −1280 + 640 − 300.5 = −940.5 rounds to −941.
-    EXPECT_EQ(notchPanelFrame({ -1280, 0, 1280, 800 }, { 601, 150, 300, 280, false, false }).x, -941);
-}
-
-TEST(NotchPlacement, AnimatesOnlyRealChangesAfterTheFirstPlacement)
-{
-    const ScreenRect frame { 100, 0, 600, 150 };
+    const PanelRect frame { 100, 0, 600, 150 };
     EXPECT_FALSE(shouldAnimatePlacement(std::nullopt, frame));
-    EXPECT_FALSE(shouldAnimatePlacement(ScreenRect { 100.4, 0, 600.5, 149.6 }, frame));
-    EXPECT_TRUE(shouldAnimatePlacement(ScreenRect { 100, 0, 600, 149 }, frame));
-    EXPECT_TRUE(shouldAnimatePlacement(ScreenRect { 98, 0, 600, 150 }, frame));
+    EXPECT_FALSE(shouldAnimatePlacement(frame, frame));
+    EXPECT_TRUE(shouldAnimatePlacement(PanelRect { 100, 0, 600, 149 }, frame));
 }
 
 } // namespace

@@ -54,13 +54,13 @@ public:
         std::weak_ptr<ObserverList> weakSelf = this->shared_from_this();
         std::weak_ptr<Slot> weakSlot = slot;
         return Subscription([weakSelf, weakSlot] {
-            auto slot = weakSlot.lock();
-            if (!slot)
+            auto live = weakSlot.lock();
+            if (!live)
                 return;
-            slot->active = false;
-            slot->observer = nullptr;
+            live->active = false;
+            live->observer = nullptr;
             if (auto self = weakSelf.lock())
-                self->remove(slot.get());
+                self->remove(live.get());
         });
     }
 
@@ -242,17 +242,17 @@ Source<T> debounce(Source<T> upstream, MainLoop& loop, Duration delay)
         auto state = std::make_shared<State>();
         std::weak_ptr<State> weak = state;
         auto inner = std::make_shared<Subscription>(upstream.subscribe([&loop, delay, observer, weak](const T& value) {
-            auto state = weak.lock();
-            if (!state)
+            auto live = weak.lock();
+            if (!live)
                 return;
-            state->latest = value;
-            state->timer = loop.schedule(delay, [observer, weak] {
-                auto state = weak.lock();
-                if (!state || !state->latest)
+            live->latest = value;
+            live->timer = loop.schedule(delay, [observer, weak] {
+                auto timerState = weak.lock();
+                if (!timerState || !timerState->latest)
                     return;
-                T value = std::move(*state->latest);
-                state->latest.reset();
-                observer(value);
+                T pending = std::move(*timerState->latest);
+                timerState->latest.reset();
+                observer(pending);
             });
         }));
         return Subscription([state, inner]() mutable {
@@ -277,15 +277,15 @@ Source<T> throttle(Source<T> upstream, MainLoop& loop, Duration interval, bool l
         auto openWindow = std::make_shared<std::function<void()>>();
         std::weak_ptr<std::function<void()>> weakOpen = openWindow;
         *openWindow = [&loop, interval, observer, weak, weakOpen] {
-            auto state = weak.lock();
-            if (!state)
+            auto live = weak.lock();
+            if (!live)
                 return;
-            state->timer = loop.schedule(interval, [observer, weak, weakOpen] {
-                auto state = weak.lock();
-                if (!state || !state->held)
+            live->timer = loop.schedule(interval, [observer, weak, weakOpen] {
+                auto timerState = weak.lock();
+                if (!timerState || !timerState->held)
                     return; // quiet interval: the next value goes out at once
-                T value = std::move(*state->held);
-                state->held.reset();
+                T value = std::move(*timerState->held);
+                timerState->held.reset();
                 if (auto open = weakOpen.lock())
                     (*open)();
                 observer(value);
@@ -293,17 +293,17 @@ Source<T> throttle(Source<T> upstream, MainLoop& loop, Duration interval, bool l
         };
         auto inner = std::make_shared<Subscription>(
             upstream.subscribe([observer, weak, openWindow = std::weak_ptr(openWindow), latest](const T& value) {
-                auto state = weak.lock();
-                if (!state)
+                auto live = weak.lock();
+                if (!live)
                     return;
-                if (!state->timer.isPending()) {
+                if (!live->timer.isPending()) {
                     if (auto open = openWindow.lock())
                         (*open)();
                     observer(value);
                     return;
                 }
-                if (latest || !state->held)
-                    state->held = value;
+                if (latest || !live->held)
+                    live->held = value;
             }));
         return Subscription([state, inner, openWindow]() mutable {
             inner->cancel();

@@ -222,10 +222,10 @@ void VoiceFollowController::microphoneAnswered(bool granted, bool useLocalRecogn
     }
     const uint64_t generation = m_startGeneration;
     std::weak_ptr<bool> alive = m_alive;
-    m_services.permissions.requestSpeechAuthorization([this, alive, generation](bool granted) {
+    m_services.permissions.requestSpeechAuthorization([this, alive, generation](bool speechGranted) {
         if (alive.expired() || generation != m_startGeneration)
             return;
-        speechAnswered(granted);
+        speechAnswered(speechGranted);
     });
 }
 

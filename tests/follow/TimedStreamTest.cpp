@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(TimedTranscriptGate, GateTable,
         GateCase { "noFrontier", { { "a", 0.1, 0.5 } }, 0.0, std::nullopt },
         GateCase { "nanFrontier", { { "a", 0.1, 0.5 } }, std::nan(""), std::nullopt },
         GateCase { "wordsJoinedWithoutSeparator", { { "你", 0.1, 0.3 }, { "好", 0.3, 0.5 }, { " AI", 0.5, 0.8 } }, 2.0, "你好 AI" }),
-    [](const testing::TestParamInfo<GateCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<GateCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(TimedTranscriptGate, WordEndingAfterTheFrontierIsCutThere)
 {

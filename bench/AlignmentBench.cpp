@@ -1,8 +1,7 @@
-#include "SimulatedReading.h"
-
 #include "follow/AlignmentEngine.h"
-#include "follow/ReferenceAlignmentEngine.h"
 #include "follow/ScriptTokenizer.h"
+#include "follow/testing/ReferenceAlignmentEngine.h"
+#include "follow/testing/SimulatedReading.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,13 +4,12 @@
 //
 //   follow_simulator [--tokens N] [--seeds K]
 
-#include "SimulatedReading.h"
-
 #include "base/ManualLoop.h"
 #include "base/NotificationCenter.h"
 #include "base/PreferencesStore.h"
 #include "follow/ScriptTokenizer.h"
 #include "follow/VoiceFollowController.h"
+#include "follow/testing/SimulatedReading.h"
 #include "strings/LocalizationManager.h"
 
 #include <algorithm>
@@ -55,7 +54,7 @@ private:
 
 class SimulatedRecognizerFactory final : public SystemSpeechEngineFactory {
 public:
-    std::unique_ptr<SystemSpeechEngine> create(const std::string&, bool) override
+    std::unique_ptr<SystemSpeechEngine> create(const SystemRecognizerRequest&) override
     {
         return std::make_unique<SimulatedRecognizer>(current);
     }
@@ -64,7 +63,7 @@ public:
 
 class NoLocalEngines final : public WordTimedEngineFactory {
 public:
-    void createEngine(const SpeechModelConfiguration&, std::function<void(EngineCreation)> done) override
+    void createEngine(const WordTimedEngineRequest&, std::function<void(EngineCreation)> done) override
     {
         done({ nullptr, SpeechError { "Simulator", 1, "no local engine" } });
     }
@@ -155,7 +154,7 @@ void simulate(const std::string& text, const bench::ReadingOptions& options, Fig
         previousCursor = cursor;
     });
 
-    controller.start(text, "zh-CN", false);
+    controller.start(text, "zh-CN", RecognizerKind::system);
     const double end = reading.events.empty() ? 0 : reading.events.back().time + 3;
     size_t nextEvent = 0;
     double nextSample = 0;

@@ -28,6 +28,6 @@ measure() {
 
 if [[ -z "${DISPLAY:-}" ]]; then
   export -f measure; export binary runs
-  exec "$here/../scripts/with-xvfb.sh" bash -c measure
+  exec "$here/../tools/with-xvfb.sh" bash -c measure
 fi
 measure

@@ -45,6 +45,6 @@ JSON
 
 if [[ -z "${DISPLAY:-}" ]]; then
   export -f measure; export binary window width height mode
-  exec "$here/../scripts/with-xvfb.sh" bash -c measure
+  exec "$here/../tools/with-xvfb.sh" bash -c measure
 fi
 measure

@@ -1,6 +1,6 @@
 #include "StateReport.h"
 
-#include "scripts/GraphemeText.h"
+#include "base/GraphemeText.h"
 
 #include <nlohmann/json.hpp>
 

@@ -16,16 +16,16 @@ Subscription NotificationCenter::addObserver(const std::string& name, Handler ha
     std::weak_ptr<Registry> weakRegistry = m_registry;
     std::weak_ptr<Entry> weakEntry = entry;
     return Subscription([weakRegistry, weakEntry, name] {
-        auto entry = weakEntry.lock();
-        if (!entry)
+        auto live = weakEntry.lock();
+        if (!live)
             return;
-        entry->active = false;
+        live->active = false;
         auto registry = weakRegistry.lock();
         if (!registry)
             return;
         auto [begin, end] = registry->entries.equal_range(name);
         for (auto it = begin; it != end; ++it) {
-            if (it->second == entry) {
+            if (it->second == live) {
                 registry->entries.erase(it);
                 break;
             }

@@ -1,7 +1,7 @@
 #include "core/MiniPrompterEngine.h"
 
 #include "cue/CueScript.h"
-#include "scripts/WordCount.h"
+#include "base/WordCount.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>

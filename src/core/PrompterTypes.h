@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/VoiceEngine.h"
+
 #include <array>
 #include <optional>
 #include <string_view>
@@ -15,8 +17,7 @@ enum class ReadingMode { normal, cue };
 enum class DisplayMode { notch, floating };
 enum class ScrollMode { infinite, stopAtEnd };
 enum class CountdownBehavior { always, freshStartOnly, never };
-// `auto` is a C++ keyword, so that case is spelled `automatic`; it is stored as "auto".
-enum class VoiceEngine { automatic, appleZh, appleEn, whisperMixed };
+// VoiceEngine comes from base/VoiceEngine.h: voice follow shares it.
 enum class MotionStyle { standard, brisk, minimal };
 enum class TimerMode { off, countUp, countDown, remaining };
 enum class GestureDirection { left, right };

@@ -1,7 +1,7 @@
 #include "core/ReadingEstimate.h"
 
 #include "core/PrompterModel.h"
-#include "scripts/WordCount.h"
+#include "base/WordCount.h"
 
 #include <algorithm>
 

@@ -16,15 +16,15 @@ HotkeyGroupWiring::HotkeyGroupWiring(GlobalHotkeyManager& manager, const HotkeyG
     watch(sources.isListening, &HotkeyGroupInputs::isListening, playPause);
     watch(sources.scrollSessionActive, &HotkeyGroupInputs::scrollSessionActive, playPause);
     watch(sources.spacePauseEnabled, &HotkeyGroupInputs::spacePauseEnabled, playPause);
-    watch(sources.applicationActive, &HotkeyGroupInputs::applicationActive, playPause, false);
+    watch(sources.applicationActive, &HotkeyGroupInputs::applicationActive, playPause, Repeats::evaluated);
 }
 
 void HotkeyGroupWiring::watch(const std::optional<Source<bool>>& source, bool HotkeyGroupInputs::*input,
-    unsigned groups, bool dropRepeats)
+    unsigned groups, Repeats repeats)
 {
     if (!source)
         return;
-    auto shaped = dropRepeats ? removeDuplicates(*source) : *source;
+    auto shaped = repeats == Repeats::dropped ? removeDuplicates(*source) : *source;
     m_subscriptions += shaped.subscribe([this, input, groups](const bool& value) {
         m_inputs.*input = value;
         reevaluate(groups);

@@ -40,8 +40,10 @@ public:
 private:
     enum Groups : unsigned { speed = 1, cue = 2, playPause = 4 };
 
+    // Whether a value equal to the one before it re-evaluates the groups.
+    enum class Repeats { dropped, evaluated };
     void watch(const std::optional<Source<bool>>& source, bool HotkeyGroupInputs::*input, unsigned groups,
-        bool dropRepeats = true);
+        Repeats repeats = Repeats::dropped);
     void reevaluate(unsigned groups);
 
     GlobalHotkeyManager& m_manager;

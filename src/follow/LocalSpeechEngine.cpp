@@ -1,13 +1,13 @@
 #include "LocalSpeechEngine.h"
 
-#include <algorithm>
-
 namespace tavilo {
 
 namespace {
 const std::filesystem::path kBundle = "WhisperBundle";
 const std::filesystem::path kModelFolder = "openai_whisper-base";
 const std::filesystem::path kTokenizerFolder = "tok";
+// The `stage` of the engine event logged with each text of the local recogniser.
+constexpr double kTextStage = 10;
 } // namespace
 
 LocalSpeechEngine::LocalSpeechEngine(MainLoop& loop, WordTimedEngineFactory& factory,
@@ -24,8 +24,6 @@ LocalSpeechEngine::~LocalSpeechEngine()
 {
     m_alive.reset();
     stop();
-    // Destroying the streams joins their threads; at teardown waiting is acceptable.
-    m_stoppedStreams.clear();
 }
 
 bool LocalSpeechEngine::bundledModelPresent(const std::filesystem::path& resourcesDir)
@@ -44,7 +42,7 @@ SpeechModelConfiguration LocalSpeechEngine::configurationFor(const std::filesyst
     return configuration;
 }
 
-void LocalSpeechEngine::start(const std::string& language)
+void LocalSpeechEngine::start(const std::string& language, std::shared_ptr<const RecognitionScript> script)
 {
     stop();
     const Uuid session = m_session;
@@ -52,7 +50,8 @@ void LocalSpeechEngine::start(const std::string& language)
         onStatus(bundledModelPresent(m_resourcesDir) ? kLoadingStatus : kDownloadingStatus);
     std::weak_ptr<bool> alive = m_alive;
     MainLoop& loop = m_loop;
-    m_factory.createEngine(configurationFor(m_resourcesDir), [this, alive, session, language, &loop](EngineCreation creation) {
+    const WordTimedEngineRequest request { configurationFor(m_resourcesDir), language, std::move(script) };
+    m_factory.createEngine(request, [this, alive, session, language, &loop](EngineCreation creation) {
         // The factory may answer on any thread; the rest happens on the main loop.
         loop.post([this, alive, session, language, creation = std::move(creation)]() mutable {
             if (alive.expired() || !isCurrent(session))
@@ -88,7 +87,7 @@ void LocalSpeechEngine::engineCreated(const Uuid& session, EngineCreation creati
     auto onStreamText = [this, onMainLoop](const std::string& text, double frontier, double decodeSeconds) {
         onMainLoop([this, text, frontier, decodeSeconds] {
             m_diagnostics.log(FollowEventKind::engine,
-                { { "stage", 10 }, { "audioFrontier", frontier }, { "decodeMs", decodeSeconds * 1000 } });
+                { { "stage", kTextStage }, { "audioFrontier", frontier }, { "decodeMs", decodeSeconds * 1000 } });
             if (onText)
                 onText(text);
         });
@@ -117,17 +116,8 @@ void LocalSpeechEngine::fail(const std::string& text)
 void LocalSpeechEngine::stop()
 {
     m_session = Uuid::create();
-    if (m_transcriber) {
-        m_transcriber->stop();
-        m_stoppedStreams.push_back(std::move(m_transcriber));
-    }
+    m_transcriber.reset();
     m_speechEngine.reset();
-    reapStoppedStreams();
-}
-
-void LocalSpeechEngine::reapStoppedStreams()
-{
-    std::erase_if(m_stoppedStreams, [](const auto& stream) { return stream->isFinished(); });
 }
 
 } // namespace tavilo

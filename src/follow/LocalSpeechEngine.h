@@ -38,10 +38,11 @@ public:
     std::function<void(const std::string&)> onStatus;
     std::function<void(const std::string&)> onFailure;
 
-    // Stops any previous run, then loads the model and starts streaming with the language
-    // code ("zh" or "en").
-    void start(const std::string& language);
-    // Ends the run at once; nothing more is reported for it.
+    // Stops any previous run, then loads the model for `script` and starts streaming with
+    // the language code ("zh" or "en").
+    void start(const std::string& language, std::shared_ptr<const RecognitionScript> script);
+    // Ends the run at once, without waiting for a decode in progress; nothing more is
+    // reported for it.
     void stop();
 
     // Where a bundled model would be, under the application's resources.
@@ -52,7 +53,6 @@ private:
     bool isCurrent(const Uuid& session) const { return session == m_session; }
     void engineCreated(const Uuid& session, EngineCreation creation, const std::string& language);
     void fail(const std::string& text);
-    void reapStoppedStreams();
 
     MainLoop& m_loop;
     WordTimedEngineFactory& m_factory;
@@ -60,11 +60,10 @@ private:
     FollowDiagnostics& m_diagnostics;
 
     std::shared_ptr<WordTimedSpeechEngine> m_speechEngine;
+    // Dropped as soon as the run stops: its decoding thread finishes any window by itself
+    // and reports nothing more, so the main thread never waits for a decode.
     std::unique_ptr<TimedTranscriptionStream> m_transcriber;
     Uuid m_session;
-    // Stopped streams whose decoding thread may still be finishing a window; joined once
-    // done, so the main thread never waits for a decode.
-    std::vector<std::unique_ptr<TimedTranscriptionStream>> m_stoppedStreams;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "follow/RecognitionScript.h"
 #include "follow/SpeechError.h"
 
 #include <functional>
@@ -38,11 +39,19 @@ public:
     std::function<void(float)> onLevel;
 };
 
+// What the controller asks the factory for, on every run, restart and fallback.
+struct SystemRecognizerRequest {
+    std::string localeID;
+    bool requireOnDevice = false;
+    // The script being followed; the same object for every run of one start.
+    std::shared_ptr<const RecognitionScript> script;
+};
+
 class SystemSpeechEngineFactory {
 public:
     virtual ~SystemSpeechEngineFactory() = default;
     // Never null: a locale without a recogniser gives an engine that is not available.
-    virtual std::unique_ptr<SystemSpeechEngine> create(const std::string& localeID, bool requireOnDevice) = 0;
+    virtual std::unique_ptr<SystemSpeechEngine> create(const SystemRecognizerRequest& request) = 0;
 };
 
 } // namespace tavilo

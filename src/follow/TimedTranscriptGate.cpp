@@ -1,6 +1,9 @@
 #include "TimedTranscriptGate.h"
 
+#include "follow/ScriptTokenizer.h"
 #include "follow/TextCharacters.h"
+
+#include <unicode/uchar.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +15,34 @@ namespace {
 
 constexpr double kMinimumAdvance = 0.06;
 constexpr double kWindowSeconds = 6.0;
+
+// The last scalar of a text, or 0 when it is empty.
+char32_t lastScalar(std::string_view text)
+{
+    if (text.empty())
+        return 0;
+    size_t start = text.size() - 1;
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+        --start;
+    return decodeScalar(text, start);
+}
+
+// A letter, mark or digit of a script that writes spaces between words.
+bool isSpacedWordScalar(char32_t c)
+{
+    constexpr uint32_t kWordMask = U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK;
+    return c != 0 && !isCJKScalar(c) && (U_GET_GC_MASK(static_cast<UChar32>(c)) & kWordMask) != 0;
+}
+
+// A word that brings its own leading space is appended as it is. A bare word meeting a bare
+// word gets one space between them when both sides are Latin-like letters or digits, and
+// never next to a CJK character, which is written without spaces.
+void appendWord(std::string& text, const std::string& word)
+{
+    if (isSpacedWordScalar(lastScalar(text)) && isSpacedWordScalar(firstScalar(word)))
+        text += ' ';
+    text += word;
+}
 
 } // namespace
 
@@ -48,7 +79,7 @@ std::optional<std::string> TimedTranscriptGate::accept(const std::vector<Word>& 
     std::string text;
     for (const auto& word : kept) {
         if (word.end > latest - kWindowSeconds)
-            text += word.text;
+            appendWord(text, word.text);
     }
     return text;
 }

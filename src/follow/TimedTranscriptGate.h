@@ -10,6 +10,8 @@ namespace tavilo {
 
 // Decides what a re-decoded window adds: only words before the audio frontier, only when
 // the transcript reaches more than 60 ms further than before, and only the last 6 seconds.
+// Words are joined as the engine separates them (see TimedWord): spaced words as they
+// come, bare Latin words with one space, CJK characters without any.
 struct TimedTranscriptGate {
     using Word = TimedWord;
 

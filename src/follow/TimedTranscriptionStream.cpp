@@ -1,20 +1,35 @@
 #include "TimedTranscriptionStream.h"
 
 #include "follow/TextCharacters.h"
+#include "follow/TimedAudioBuffer.h"
+#include "follow/TimedTranscriptGate.h"
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace tavilo {
 
-// What the recorder's callback may touch, kept alive by the callback itself so that a late
-// chunk after the stream is gone is harmless.
+// What the stream, its decoding thread and the recorder's callback share. Each holds it,
+// so whichever finishes last frees it, and a late chunk or a late decode finds it intact.
+// It holds no engine: a chunk callback that drops the last share must not destroy the
+// recorder that is calling it.
 struct TimedTranscriptionStream::Shared {
     TimedAudioBuffer buffer;
-    LevelCallback onLevel;
-    std::weak_ptr<WordTimedSpeechEngine> engine;
-    std::mutex mutex;
+
+    std::mutex mutex; // guards `running`, and orders wake-ups with the loop's checks
     std::condition_variable wake;
     bool running = false;
+
+    // The callbacks run only while holding `deliveryMutex` and only while `open`, so once
+    // close() returns none is running and none will run again.
+    std::mutex deliveryMutex;
+    bool open = true;
+    TextCallback onText;
+    LevelCallback onLevel;
+    FinishedCallback onFinished;
 
     bool isRunning()
     {
@@ -29,24 +44,52 @@ struct TimedTranscriptionStream::Shared {
         }
         wake.notify_all();
     }
+    // Taking the lock before notifying means a chunk that lands between the loop's check
+    // and its wait still wakes it.
+    void notifyNewAudio()
+    {
+        {
+            std::lock_guard lock(mutex);
+        }
+        wake.notify_all();
+    }
+    template<typename Call>
+    void deliver(Call&& call)
+    {
+        std::lock_guard lock(deliveryMutex);
+        if (open)
+            call();
+    }
+    void close()
+    {
+        TextCallback text;
+        LevelCallback level;
+        FinishedCallback finished;
+        {
+            std::lock_guard lock(deliveryMutex);
+            open = false;
+            text = std::move(onText);
+            level = std::move(onLevel);
+            finished = std::move(onFinished);
+        }
+        // The callbacks' captures are released here, outside the lock.
+    }
 };
 
 TimedTranscriptionStream::TimedTranscriptionStream(std::shared_ptr<WordTimedSpeechEngine> engine,
     std::optional<std::string> language, TextCallback onText, LevelCallback onLevel)
     : m_engine(std::move(engine))
     , m_language(std::move(language))
-    , m_onText(std::move(onText))
     , m_shared(std::make_shared<Shared>())
 {
+    m_shared->onText = std::move(onText);
     m_shared->onLevel = std::move(onLevel);
-    m_shared->engine = m_engine;
 }
 
 TimedTranscriptionStream::~TimedTranscriptionStream()
 {
     stop();
-    if (m_thread.joinable())
-        m_thread.join();
+    m_shared->close();
 }
 
 float TimedTranscriptionStream::level(const std::vector<float>& samples)
@@ -64,14 +107,21 @@ void TimedTranscriptionStream::start(FinishedCallback finished)
 {
     if (m_started.exchange(true))
         return;
+    {
+        std::lock_guard lock(m_shared->deliveryMutex);
+        m_shared->onFinished = std::move(finished);
+    }
     m_shared->setRunning(true);
-    m_thread = std::thread([this, finished = std::move(finished)] {
-        auto error = run();
-        m_shared->setRunning(false);
-        if (finished)
-            finished(std::move(error));
-        m_finished = true;
-    });
+    // Detached: the thread holds its own shares of what it uses and ends by itself once
+    // stopped, so neither stop nor the destructor ever waits for a decode.
+    std::thread([shared = m_shared, engine = m_engine, language = m_language] {
+        auto error = decodeUntilStopped(shared, *engine, language);
+        shared->setRunning(false);
+        shared->deliver([&] {
+            if (shared->onFinished)
+                shared->onFinished(std::move(error));
+        });
+    }).detach();
 }
 
 void TimedTranscriptionStream::stop()
@@ -83,47 +133,54 @@ void TimedTranscriptionStream::stop()
         m_engine->audioRecorder().stopRecording();
 }
 
-std::optional<SpeechError> TimedTranscriptionStream::run()
+std::optional<SpeechError> TimedTranscriptionStream::decodeUntilStopped(
+    const std::shared_ptr<Shared>& shared, WordTimedSpeechEngine& engine, const std::optional<std::string>& language)
 {
-    auto& recorder = m_engine->audioRecorder();
-    m_gate.audioFrontier = 0;
-    std::weak_ptr<Shared> weakShared = m_shared;
-    auto startError = recorder.startRecording([weakShared](std::vector<float> chunk) {
-        auto shared = weakShared.lock();
-        if (!shared || chunk.empty())
+    auto& recorder = engine.audioRecorder();
+    // The recorder keeps this callback until it stops, possibly past the run: it reaches the
+    // shared state only through a weak reference, and the recorder only as the caller.
+    std::weak_ptr<Shared> weakShared = shared;
+    SpeechAudioRecorder* chunkSource = &recorder;
+    auto startError = recorder.startRecording([weakShared, chunkSource](std::vector<float> chunk) {
+        auto target = weakShared.lock();
+        if (!target || chunk.empty())
             return;
-        shared->buffer.append(chunk);
-        if (auto engine = shared->engine.lock())
-            engine->audioRecorder().purgeSamples();
-        if (shared->onLevel)
-            shared->onLevel(level(chunk));
-        shared->wake.notify_all();
+        target->buffer.append(chunk);
+        chunkSource->purgeSamples();
+        const float chunkLevel = level(chunk);
+        target->deliver([&] {
+            if (target->onLevel)
+                target->onLevel(chunkLevel);
+        });
+        target->notifyNewAudio();
     });
     if (startError) {
-        m_shared->setRunning(false);
+        shared->setRunning(false);
         recorder.stopRecording();
         return startError;
     }
 
     DecodingOptions options;
-    options.language = m_language;
-    options.sampleLength = m_engine->maxTokenContext();
-    int64_t last = 0;
+    options.language = language;
+    options.sampleLength = engine.maxTokenContext();
+    TimedTranscriptGate gate;
+    int64_t decodedTotal = 0;
     std::optional<SpeechError> failure;
-    while (m_shared->isRunning()) {
-        auto snapshot = m_shared->buffer.snapshot();
-        if (snapshot.total - last < kNewSamplesPerDecode) {
-            std::unique_lock lock(m_shared->mutex);
-            m_shared->wake.wait_for(lock, kPollInterval, [&] {
-                return !m_shared->running || m_shared->buffer.total() - last >= kNewSamplesPerDecode;
+    while (true) {
+        {
+            std::unique_lock lock(shared->mutex);
+            shared->wake.wait(lock, [&] {
+                return !shared->running || shared->buffer.total() - decodedTotal >= kNewSamplesPerDecode;
             });
-            continue;
+            if (!shared->running)
+                break;
         }
+        auto snapshot = shared->buffer.snapshot();
         const int64_t windowStart = snapshot.total - static_cast<int64_t>(snapshot.samples.size());
         // Decoding time is a measurement for the log only.
         const auto decodeStart = std::chrono::steady_clock::now();
-        auto outcome = m_engine->transcribe(snapshot.samples, options);
-        if (!m_shared->isRunning())
+        auto outcome = engine.transcribe(snapshot.samples, options);
+        if (!shared->isRunning())
             break; // stopped while decoding: the result belongs to no one
         if (outcome.error) {
             failure = outcome.error;
@@ -145,15 +202,17 @@ std::optional<SpeechError> TimedTranscriptionStream::run()
             word.start += offset;
             word.end += offset;
         }
-        if (auto text = m_gate.accept(words, static_cast<double>(snapshot.total) / kSampleRate)) {
+        if (auto text = gate.accept(words, static_cast<double>(snapshot.total) / kSampleRate)) {
             const double decodeSeconds
                 = std::chrono::duration<double>(std::chrono::steady_clock::now() - decodeStart).count();
-            if (m_onText)
-                m_onText(*text, m_gate.audioFrontier, decodeSeconds);
+            shared->deliver([&] {
+                if (shared->onText)
+                    shared->onText(*text, gate.audioFrontier, decodeSeconds);
+            });
         }
-        last = snapshot.total;
+        decodedTotal = snapshot.total;
     }
-    m_shared->setRunning(false);
+    shared->setRunning(false);
     recorder.stopRecording();
     return failure;
 }

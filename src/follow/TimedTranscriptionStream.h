@@ -1,29 +1,27 @@
 #pragma once
 
 #include "follow/SpeechError.h"
-#include "follow/TimedAudioBuffer.h"
-#include "follow/TimedTranscriptGate.h"
 #include "follow/WordTimedSpeechEngine.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 namespace tavilo {
 
 // Turns a word-timed engine that transcribes arrays into a stream: records the microphone
 // into a rolling 12-second buffer and, on its own thread, re-transcribes the buffer each
 // time 0.35 s of new audio has come, passing on the gate's text. A stream runs once.
+//
+// Stopping or destroying a stream never waits for a decode: the decoding thread keeps what
+// it uses (the engine, the buffer, the callbacks) alive by itself, finishes the window it is
+// in, and ends. Once the stream is destroyed its callbacks are never called again.
 class TimedTranscriptionStream {
 public:
     static constexpr int64_t kSampleRate = 16000;
     static constexpr int64_t kNewSamplesPerDecode = 5600; // 0.35 s
-    static constexpr std::chrono::milliseconds kPollInterval { 30 };
 
     // (text, gate frontier in seconds, decoding time in seconds), on the decoding thread.
     using TextCallback = std::function<void(const std::string&, double, double)>;
@@ -38,33 +36,30 @@ public:
 
     TimedTranscriptionStream(std::shared_ptr<WordTimedSpeechEngine> engine, std::optional<std::string> language,
         TextCallback onText, LevelCallback onLevel);
-    // Stops the run and waits for the decoding thread.
+    // Stops the run and cuts the callbacks off. Waits at most for a callback that is being
+    // called at that moment, never for a decode.
     ~TimedTranscriptionStream();
     TimedTranscriptionStream(const TimedTranscriptionStream&) = delete;
     TimedTranscriptionStream& operator=(const TimedTranscriptionStream&) = delete;
 
-    // Starts the run on a thread of its own; a second call does nothing.
+    // Starts the run on a thread of its own; a second call does nothing. The callbacks must
+    // not call back into the stream.
     void start(FinishedCallback finished);
     // Ends the run soon without waiting: the current decode finishes and is discarded.
     void stop();
-    // The decoding thread has ended (joining it then does not block).
-    bool isFinished() const { return m_finished; }
 
     // Level of a chunk: min(20 × rms, 1).
     static float level(const std::vector<float>& samples);
 
 private:
     struct Shared;
-    std::optional<SpeechError> run();
+    static std::optional<SpeechError> decodeUntilStopped(
+        const std::shared_ptr<Shared>& shared, WordTimedSpeechEngine& engine, const std::optional<std::string>& language);
 
     std::shared_ptr<WordTimedSpeechEngine> m_engine;
     std::optional<std::string> m_language;
-    TextCallback m_onText;
     std::shared_ptr<Shared> m_shared;
-    TimedTranscriptGate m_gate;
     std::atomic<bool> m_started { false };
-    std::atomic<bool> m_finished { false };
-    std::thread m_thread;
 };
 
 } // namespace tavilo

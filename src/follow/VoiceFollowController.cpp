@@ -20,6 +20,13 @@ constexpr const char* kFallingBackToServer = "本机模型未就绪，改用云�
 constexpr const char* kRecognitionErrorPrefix = "识别错误：";
 constexpr const char* kTooManyRestarts = "识别已停止（多次重启）";
 
+// The `phase` of an engine event in the diagnostics log: the point in a system recogniser's
+// life it records.
+constexpr double kPhaseCreated = 0;
+constexpr double kPhaseStarted = 1;
+constexpr double kPhaseStartFailed = 2;
+constexpr double kPhaseRunFailed = 3;
+
 constexpr double kJumpCharacters = 20;
 constexpr double kLeadWindowSeconds = 0.85;
 constexpr double kApproachPerSecond = 18;
@@ -74,14 +81,12 @@ std::string VoiceFollowController::prepareScript(const std::string& text)
     while (true) {
         const size_t lineBreak = rest.find('\n');
         std::string_view line = rest.substr(0, lineBreak);
-        // "\r\n" counts as a line break. A carriage return left over at a line's end
-        // ("\r\r\n") is dropped too: beside the joining "\n" it would fuse into one
-        // character and put every later offset off by one.
-        while (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
+        // "\r\n" counts as a line break. Any carriage return left at a line's end, also
+        // behind spaces ("\r\r\n", "\r \n"), is trimmed with them: beside the joining "\n"
+        // it would fuse into one character and put every later offset off by one.
         while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
             line.remove_prefix(1);
-        while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
             line.remove_suffix(1);
         if (!line.empty()) {
             if (!result.empty())
@@ -99,17 +104,17 @@ RecognitionChoice VoiceFollowController::recognitionChoice(VoiceEngine engine, c
 {
     switch (engine) {
     case VoiceEngine::appleZh:
-        return { "zh-CN", false };
+        return { "zh-CN", RecognizerKind::system };
     case VoiceEngine::appleEn:
-        return { "en-US", false };
+        return { "en-US", RecognizerKind::system };
     case VoiceEngine::whisperMixed:
-        return { "auto", true };
+        return { "auto", RecognizerKind::local };
     case VoiceEngine::automatic:
         break;
     }
     const int64_t cjk = countCJKTokens(tokens);
     const int64_t total = std::max<int64_t>(1, static_cast<int64_t>(tokens.size()));
-    return 2 * cjk < total ? RecognitionChoice { "en-US", false } : RecognitionChoice { "zh-CN", false };
+    return { 2 * cjk < total ? "en-US" : "zh-CN", RecognizerKind::system };
 }
 
 std::string VoiceFollowController::whisperLanguage(const std::vector<ScriptToken>& tokens)
@@ -139,29 +144,23 @@ int64_t VoiceFollowController::confirmedCharOffset() const
 
 void VoiceFollowController::loadScript(const std::string& text)
 {
-    const std::string prepared = prepareScript(text);
+    std::string prepared = prepareScript(text);
     m_scriptCharacterCount = characterCount(prepared);
     m_scriptTokens = tokenize(prepared);
     std::vector<std::string> keys;
     keys.reserve(m_scriptTokens.size());
     for (const auto& token : m_scriptTokens)
         keys.push_back(token.text);
-    m_aligner = std::make_unique<AlignmentEngine>(std::move(keys), AlignmentConfig { 12, 4, 3 });
-    m_cursor = 0;
+    m_aligner = std::make_unique<AlignmentEngine>(keys, AlignmentConfig { 12, 4, 3 });
     m_baseCharOffset = 0;
-    m_displayCharOffset = 0.0;
-    m_scrollCharOffset = 0.0;
-    m_followReset = Uuid::create();
     m_charRateEMA = 0;
     m_lastBaseAdvance = m_services.loop.now();
 
     m_lines.clear();
     m_lineStartOffsets.clear();
-    if (prepared.empty())
-        return;
     std::string_view rest = prepared;
     int64_t start = 0;
-    while (true) {
+    while (!rest.empty()) {
         const size_t lineBreak = rest.find('\n');
         const std::string_view line = rest.substr(0, lineBreak);
         m_lines.emplace_back(line);
@@ -171,9 +170,19 @@ void VoiceFollowController::loadScript(const std::string& text)
             break;
         rest.remove_prefix(lineBreak + 1);
     }
+    m_recognitionScript
+        = std::make_shared<const RecognitionScript>(RecognitionScript { std::move(prepared), std::move(keys) });
+
+    // Observers are called at once and may read any of the above (a view resets on
+    // followReset by reading the lines), so the new values are published only now: the
+    // offsets, then the cursor, then the reset.
+    m_displayCharOffset = 0.0;
+    m_scrollCharOffset = 0.0;
+    m_cursor = 0;
+    m_followReset = Uuid::create();
 }
 
-void VoiceFollowController::start(const std::string& script, const std::string& localeID, bool useLocalRecognizer)
+void VoiceFollowController::start(const std::string& script, const std::string& localeID, RecognizerKind recognizer)
 {
     // A start while following replaces that run: one recogniser at a time, and nothing
     // left listening or drawing should this start end early.
@@ -187,7 +196,8 @@ void VoiceFollowController::start(const std::string& script, const std::string& 
 
     m_localeID = localeID;
     m_previousRecognitionTime.reset();
-    m_services.diagnostics.log(FollowEventKind::session, { { "whisper", useLocalRecognizer ? 1.0 : 0.0 } });
+    m_services.diagnostics.log(
+        FollowEventKind::session, { { "whisper", recognizer == RecognizerKind::local ? 1.0 : 0.0 } });
     m_restartCount = 0;
     m_triedServer = false;
     m_hasText = false;
@@ -201,20 +211,20 @@ void VoiceFollowController::start(const std::string& script, const std::string& 
     }
     m_status = std::string(kRequestingMicrophone);
     std::weak_ptr<bool> alive = m_alive;
-    m_services.permissions.requestMicrophoneAccess([this, alive, generation, useLocalRecognizer](bool granted) {
+    m_services.permissions.requestMicrophoneAccess([this, alive, generation, recognizer](bool granted) {
         if (alive.expired() || generation != m_startGeneration)
             return; // stopped or restarted while the question was open
-        microphoneAnswered(granted, useLocalRecognizer);
+        microphoneAnswered(granted, recognizer);
     });
 }
 
-void VoiceFollowController::microphoneAnswered(bool granted, bool useLocalRecognizer)
+void VoiceFollowController::microphoneAnswered(bool granted, RecognizerKind recognizer)
 {
     if (!granted) {
         m_status = m_services.localization.text(LK::vfPermissionDenied) + "  [mic:false]";
         return;
     }
-    if (useLocalRecognizer) {
+    if (recognizer == RecognizerKind::local) {
         m_displayRunning = true;
         startDisplayLoop();
         startLocalRecognizer();
@@ -222,10 +232,10 @@ void VoiceFollowController::microphoneAnswered(bool granted, bool useLocalRecogn
     }
     const uint64_t generation = m_startGeneration;
     std::weak_ptr<bool> alive = m_alive;
-    m_services.permissions.requestSpeechAuthorization([this, alive, generation](bool granted) {
+    m_services.permissions.requestSpeechAuthorization([this, alive, generation](bool authorized) {
         if (alive.expired() || generation != m_startGeneration)
             return;
-        speechAnswered(granted);
+        speechAnswered(authorized);
     });
 }
 
@@ -245,11 +255,11 @@ void VoiceFollowController::startSystemRecognizer()
 {
     m_aggressiveLead = false;
     const bool requireOnDevice = !m_triedServer;
-    auto engine = m_services.systemEngines.create(m_localeID, requireOnDevice);
+    auto engine = m_services.systemEngines.create({ m_localeID, requireOnDevice, m_recognitionScript });
     const bool available = engine && engine->isAvailable();
     const bool supportsOnDevice = available && engine->supportsOnDevice();
     m_services.diagnostics.log(FollowEventKind::engine,
-        { { "phase", 0 }, { "requireOnDevice", requireOnDevice ? 1.0 : 0.0 },
+        { { "phase", kPhaseCreated }, { "requireOnDevice", requireOnDevice ? 1.0 : 0.0 },
             { "supportsOnDevice", supportsOnDevice ? 1.0 : 0.0 }, { "available", available ? 1.0 : 0.0 } });
     if (!available) {
         m_status = m_services.localization.text(LK::vfUnavailable) + " [recognizer=nil]";
@@ -274,7 +284,7 @@ void VoiceFollowController::startSystemRecognizer()
 
     if (auto error = engine->start()) {
         m_services.diagnostics.log(FollowEventKind::engine,
-            { { "phase", 2 }, { "requireOnDevice", requireOnDevice ? 1.0 : 0.0 },
+            { { "phase", kPhaseStartFailed }, { "requireOnDevice", requireOnDevice ? 1.0 : 0.0 },
                 { "supportsOnDevice", supportsOnDevice ? 1.0 : 0.0 }, { "errorCode", static_cast<double>(error->code) } });
         ++m_recognizerGeneration;
         engine->stop();
@@ -295,7 +305,8 @@ void VoiceFollowController::startSystemRecognizer()
     m_isListening = true;
     m_hasText = false;
     m_onDevice = !m_triedServer && supportsOnDevice;
-    m_services.diagnostics.log(FollowEventKind::engine, { { "phase", 1 }, { "onDevice", m_onDevice.get() ? 1.0 : 0.0 } });
+    m_services.diagnostics.log(
+        FollowEventKind::engine, { { "phase", kPhaseStarted }, { "onDevice", m_onDevice.get() ? 1.0 : 0.0 } });
     const std::string listening = m_services.localization.text(LK::vfListening);
     if (m_onDevice.get()) {
         m_status = listening + " · " + m_services.localization.text(LK::vfOnDevice);
@@ -339,7 +350,7 @@ void VoiceFollowController::startLocalRecognizer()
     m_whisperEngine = std::move(engine);
     m_whisperStartTask = m_services.loop.schedule(Duration::zero(), [this, current, language] {
         if (current() && m_whisperEngine)
-            m_whisperEngine->start(language);
+            m_whisperEngine->start(language, m_recognitionScript);
     });
 }
 
@@ -358,10 +369,8 @@ void VoiceFollowController::handleRecognition(const std::string& text)
         return;
     const auto keys = tokenKeys(text);
     const int64_t updated = m_aligner->update(keys);
-    if (updated != m_cursor.get()) {
-        m_cursor = updated;
-        advanceBase();
-    }
+    if (updated != m_cursor.get())
+        moveCursor(updated);
     m_services.diagnostics.log(FollowEventKind::recognition,
         { { "sequence", static_cast<double>(m_diagnosticSequence) },
             { "callbackGapMs", m_previousRecognitionTime ? (t - *m_previousRecognitionTime) * 1000 : -1.0 },
@@ -372,9 +381,11 @@ void VoiceFollowController::handleRecognition(const std::string& text)
     m_previousRecognitionTime = t;
 }
 
-void VoiceFollowController::advanceBase()
+// Moves the confirmed reading position to where `cursor` tokens end. The rate, the base and
+// the offsets are brought up to date before anything is published, and the cursor itself
+// last, so an observer of any of them reads a position that agrees with the rest.
+void VoiceFollowController::moveCursor(int64_t cursor)
 {
-    const int64_t cursor = m_cursor.get();
     const double c = cursor < 1 ? 0.0
                                 : static_cast<double>(m_scriptTokens[static_cast<size_t>(
                                                          std::min<int64_t>(static_cast<int64_t>(m_scriptTokens.size()), cursor) - 1)]
@@ -386,21 +397,22 @@ void VoiceFollowController::advanceBase()
         const double rate = std::min(diff / dt, 12.0);
         m_charRateEMA = m_charRateEMA == 0 ? rate : 0.3 * rate + 0.7 * m_charRateEMA;
     }
-    if (dt >= 2 || diff > kJumpCharacters)
-        m_charRateEMA = 0; // a pause or a jump: the old rate says nothing now
-    m_lastBaseAdvance = now;
-    if (c < m_baseCharOffset) {
-        m_rereadRevision = m_rereadRevision.get() + 1;
-        m_displayCharOffset = c;
-        m_scrollCharOffset = c;
+    const bool reread = c < m_baseCharOffset;
+    // A pause, a jump or a reread: the old rate says nothing now.
+    if (dt >= 2 || diff > kJumpCharacters || reread)
         m_charRateEMA = 0;
-    }
-    if (diff > kJumpCharacters) {
-        // A jump is shown at once rather than animated.
+    m_lastBaseAdvance = now;
+    m_baseCharOffset = c;
+
+    // A reread is announced before the offsets go back, so the view lets them; a jump
+    // (forward by more than kJumpCharacters) is shown at once rather than animated.
+    if (reread)
+        m_rereadRevision = m_rereadRevision.get() + 1;
+    if (reread || diff > kJumpCharacters) {
         m_displayCharOffset = c;
         m_scrollCharOffset = c;
     }
-    m_baseCharOffset = c;
+    m_cursor = cursor;
 }
 
 void VoiceFollowController::startDisplayLoop()
@@ -445,7 +457,7 @@ void VoiceFollowController::handleEnded(std::optional<SpeechError> error)
 
     if (error) {
         m_services.diagnostics.log(FollowEventKind::engine,
-            { { "phase", 3 }, { "onDevice", m_onDevice.get() ? 1.0 : 0.0 }, { "hasText", m_hasText ? 1.0 : 0.0 },
+            { { "phase", kPhaseRunFailed }, { "onDevice", m_onDevice.get() ? 1.0 : 0.0 }, { "hasText", m_hasText ? 1.0 : 0.0 },
                 { "errorCode", static_cast<double>(error->code) } });
         if (m_onDevice.get() && !m_triedServer && !m_hasText) {
             m_triedServer = true;

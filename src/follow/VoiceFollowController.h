@@ -3,10 +3,11 @@
 #include "base/MainLoop.h"
 #include "base/Published.h"
 #include "base/Uuid.h"
-#include "core/PrompterTypes.h"
+#include "base/VoiceEngine.h"
 #include "follow/AlignmentEngine.h"
 #include "follow/FollowDiagnostics.h"
 #include "follow/LocalSpeechEngine.h"
+#include "follow/RecognitionScript.h"
 #include "follow/ScriptToken.h"
 #include "follow/SpeechPermissions.h"
 #include "follow/SystemSpeechEngine.h"
@@ -33,9 +34,12 @@ struct VoiceFollowServices {
     FollowDiagnostics& diagnostics;
 };
 
+// Which recogniser a run uses: the system one, or the local word-timed one.
+enum class RecognizerKind { system, local };
+
 struct RecognitionChoice {
     std::string localeID;
-    bool useLocalRecognizer = false;
+    RecognizerKind recognizer = RecognizerKind::system;
     bool operator==(const RecognitionChoice&) const = default;
 };
 
@@ -56,12 +60,13 @@ public:
     VoiceFollowController& operator=(const VoiceFollowController&) = delete;
 
     // Begins following `script`; permission answers may come later.
-    void start(const std::string& script, const std::string& localeID, bool useLocalRecognizer);
+    void start(const std::string& script, const std::string& localeID, RecognizerKind recognizer);
     // Ends following; position, offsets and script stay for the view.
     void stop();
 
     static RecognitionChoice recognitionChoice(VoiceEngine engine, const std::vector<ScriptToken>& tokens);
-    // "\r\n" to "\n", lines trimmed of spaces and tabs, empty lines dropped.
+    // "\r\n" to "\n", lines trimmed of spaces and tabs (and of carriage returns at their
+    // ends), empty lines dropped.
     static std::string prepareScript(const std::string& text);
     // "en" when fewer than half the tokens are CJK, else "zh".
     static std::string whisperLanguage(const std::vector<ScriptToken>& tokens);
@@ -96,13 +101,13 @@ public:
 
 private:
     void loadScript(const std::string& text);
-    void microphoneAnswered(bool granted, bool useLocalRecognizer);
+    void microphoneAnswered(bool granted, RecognizerKind recognizer);
     void speechAnswered(bool granted);
     void startSystemRecognizer();
     void startLocalRecognizer();
     void handleRecognition(const std::string& text);
     void handleEnded(std::optional<SpeechError> error);
-    void advanceBase();
+    void moveCursor(int64_t cursor);
     void startDisplayLoop();
     void displayTick();
     void dropRecognizers();
@@ -129,6 +134,8 @@ private:
     std::vector<int64_t> m_lineStartOffsets;
     int64_t m_scriptCharacterCount = 0;
     std::vector<ScriptToken> m_scriptTokens;
+    // What the recognisers are given of the script; shared by all runs of one start.
+    std::shared_ptr<const RecognitionScript> m_recognitionScript;
     std::unique_ptr<AlignmentEngine> m_aligner;
     std::unique_ptr<SystemSpeechEngine> m_engine;
     std::unique_ptr<LocalSpeechEngine> m_whisperEngine;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "follow/RecognitionScript.h"
 #include "follow/SpeechError.h"
 
 #include <filesystem>
@@ -13,6 +14,11 @@ namespace tavilo {
 
 // A recognised word with its time in seconds from the start of the transcribed samples
 // (made absolute, since the recording started, by the stream).
+//
+// Separators: an engine either puts the space before a word into the word itself, as
+// Whisper does (" hello", " world"; a CJK character carries none), or gives bare words
+// ("hello", "world") and no separators at all. Either way the words of one result follow
+// one convention; TimedTranscriptGate joins them into text accordingly.
 struct TimedWord {
     std::string text;
     double start = 0;
@@ -93,12 +99,20 @@ struct EngineCreation {
     std::optional<SpeechError> error;
 };
 
+// What the factory is asked to load: where a bundled model would be, the script's language
+// ("zh" or "en") and the script itself, for an engine that adapts its model to it.
+struct WordTimedEngineRequest {
+    SpeechModelConfiguration model;
+    std::string language;
+    std::shared_ptr<const RecognitionScript> script;
+};
+
 // Loads (or first obtains) a model; may take long.
 class WordTimedEngineFactory {
 public:
     virtual ~WordTimedEngineFactory() = default;
     // `done` is called exactly once, on any thread.
-    virtual void createEngine(const SpeechModelConfiguration& configuration, std::function<void(EngineCreation)> done) = 0;
+    virtual void createEngine(const WordTimedEngineRequest& request, std::function<void(EngineCreation)> done) = 0;
 };
 
 } // namespace tavilo

@@ -1,6 +1,6 @@
 #include "scripts/DerivedTitle.h"
 
-#include "scripts/GraphemeText.h"
+#include "base/GraphemeText.h"
 
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>

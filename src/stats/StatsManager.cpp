@@ -8,7 +8,7 @@
 #include "core/TimerEngine.h"
 #include "cue/CueScript.h"
 #include "scripts/ScriptLibrary.h"
-#include "scripts/WordCount.h"
+#include "base/WordCount.h"
 #include "stats/StatsStore.h"
 #include "strings/LocalizationManager.h"
 

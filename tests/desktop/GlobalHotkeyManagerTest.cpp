@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FailedRegistrationsTest,
             { ShortcutCommand::cueOverview, ShortcutCommand::scriptNext } },
         // A bare key held elsewhere does not touch the Ctrl+Alt chord.
         FailureCase { "BareKeyElsewhere", { { HotkeyKey::h, HotkeyModifiers::none } }, {} }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(HotkeyManagerTest, RegisterAllStartsAfreshEachTime)
 {
@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HoldSuppressionTest,
         // A press a second or more after the last one, with no release seen, counts again.
         HoldCase { "RepeatAfterAGap", { 0.0, 0.5, 1.5, -1.6 }, 2 },
         HoldCase { "RepeatJustUnderASecond", { 0.0, 0.999, -1.2 }, 1 }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(HotkeyManagerTest, CallbacksAreQueuedNotRunInTheHandler)
 {

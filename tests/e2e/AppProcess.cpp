@@ -26,7 +26,7 @@ std::map<std::string, std::string> AppProcess::isolatedEnvironment(const std::fi
     env["XDG_STATE_HOME"] = (home / "state").string();
     // Each test's app is its own single instance.
     env["XDG_RUNTIME_DIR"] = (home / "runtime").string();
-    env["TAVILO_TRACE_STARTUP"] = "1";
+    env["TAVILO_TRACE_STARTUP"] = std::string("1"); // not = "1": a false GCC 12 -Wrestrict at -O3
     // Qt's own leaks at exit are not ours to report.
     env["ASAN_OPTIONS"] = "detect_leaks=0";
     return env;

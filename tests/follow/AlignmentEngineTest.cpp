@@ -1,11 +1,14 @@
 #include "follow/AlignmentEngine.h"
 #include "follow/FuzzyMatch.h"
 #include "follow/PhoneticKey.h"
-#include "follow/ReferenceAlignmentEngine.h"
+#include "follow/ScriptTokenizer.h"
+#include "follow/testing/ReferenceAlignmentEngine.h"
+#include "follow/testing/SimulatedReading.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 
 using namespace tavilo;
 using Decision = AlignmentDecision;
@@ -381,6 +384,111 @@ TEST(AlignmentEngine, IndexedSearchDecidesExactlyAsTheReference)
     for (size_t d = 0; d < seen.size(); ++d)
         EXPECT_GT(seen[d], 0) << alignmentDecisionName(static_cast<Decision>(d));
     EXPECT_EQ(calls, 250 * 120);
+}
+
+// ---- A long simulated reading ---------------------------------------------------------
+
+// Han characters of syllables with many spelling neighbours among the others (zhuang:
+// zhang, chuang, shuang, huang, guang, kuang, …), the same syllables in Latin, and words
+// with accents and in Cyrillic, whose keys are not ASCII.
+const Tokens kPinyinRich = { "装", "窗", "双", "黄", "光", "狂", "张", "长", "上", "香", "强", "江", "两", "娘", "中",
+    "冲", "穿", "专", "船", "顺", "准", "春", "想", "相", "讲", "广", "框", "况", "壮", "闯", "爽", "晃", "zhuang",
+    "chuang", "xiang", "qiang", "zhong" };
+const Tokens kAccentedAndCyrillic = { "café", "cafés", "résumé", "resume", "naïve", "crème", "façade", "Zürich",
+    "señor", "señora", "über", "déjà", "привет", "приветы", "презентация", "презентации", "спасибо", "камера",
+    "камеры", "команда", "команды", "данные" };
+
+bool isAsciiKey(const std::string& key)
+{
+    return std::all_of(key.begin(), key.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Someone reads a 20,000-token script with 15 % word errors, rewritten last words, a skipped
+// paragraph and rereads. The reference scans the whole script on every call, so three
+// stretches of the reading are replayed rather than all of it: the opening, the skip in the
+// middle and the end, each as a new recogniser run, far from where the previous one left
+// the cursor.
+TEST(AlignmentEngine, IndexedSearchDecidesExactlyAsTheReferenceOnALongReading)
+{
+    Tokens extraWords = kPinyinRich;
+    extraWords.insert(extraWords.end(), kAccentedAndCyrillic.begin(), kAccentedAndCyrillic.end());
+    const std::string text = bench::syntheticScript(20000, 11, extraWords);
+    const auto tokens = tokenize(text);
+    ASSERT_GE(tokens.size(), 20000u);
+    Tokens script;
+    for (const auto& token : tokens)
+        script.push_back(token.text);
+
+    // Script keys with more than eight spelling neighbours, the lists searched by bisection.
+    std::set<std::string> vocabulary;
+    for (const auto& token : script)
+        vocabulary.insert(phoneticKey(token));
+    std::set<std::string> crowded;
+    for (const auto& word : extraWords) {
+        const auto key = phoneticKey(normalizeToken(word));
+        const auto neighbours = std::count_if(vocabulary.begin(), vocabulary.end(),
+            [&](const std::string& other) { return other != key && fuzzyEqual(key, other); });
+        if (neighbours > 8)
+            crowded.insert(key);
+    }
+    EXPECT_GE(crowded.size(), 15u);
+
+    bench::ReadingOptions options;
+    options.wordErrorRate = 0.15;
+    options.skipParagraph = true;
+    options.rereadRate = 0.05;
+    options.seed = 5;
+    const auto reading = bench::simulateReading(text, tokens, options);
+    size_t skip = 0; // the first result after the skipped paragraph
+    for (size_t s = 1; s < reading.spoken.size() && skip == 0; ++s) {
+        if (reading.spoken[s].index > reading.spoken[s - 1].index + 1) {
+            while (skip < reading.events.size() && reading.events[skip].time < reading.spoken[s].time)
+                ++skip;
+        }
+    }
+    ASSERT_GT(skip, 1000u);
+    const size_t count = reading.events.size();
+    ASSERT_GT(count, skip + 1000);
+    const std::vector<std::pair<size_t, size_t>> stretches = { { 0, 800 }, { skip - 400, skip + 400 },
+        { count - 600, count } };
+
+    Lockstep engine(script);
+    std::array<int64_t, 10> seen {};
+    int64_t calls = 0;
+    int64_t crowdedCalls = 0;
+    int64_t nonAsciiCalls = 0;
+    int64_t wholeScriptSearches = 0;
+    for (const auto& [from, to] : stretches) {
+        engine.resetSession();
+        for (size_t i = from; i < to; ++i) {
+            const auto& event = reading.events[i];
+            if (event.kind == bench::ReadingEvent::Kind::runEnded) {
+                engine.resetSession();
+                continue;
+            }
+            const auto keys = tokenKeys(event.transcript);
+            engine.update(keys);
+            ASSERT_FALSE(testing::Test::HasFailure()) << "event " << i;
+            ++calls;
+            ++seen[static_cast<size_t>(engine.decision())];
+            // After two misses a call that neither moves nor stays nearby searched the whole script.
+            wholeScriptSearches += engine.indexed.misses() >= 2
+                && (engine.decision() == Decision::noMatch || engine.decision() == Decision::confirming);
+            const auto tail = keys.end() - static_cast<std::ptrdiff_t>(std::min<size_t>(keys.size(), 12));
+            crowdedCalls += std::any_of(
+                tail, keys.end(), [&](const std::string& key) { return crowded.count(phoneticKey(key)) > 0; });
+            nonAsciiCalls += std::any_of(tail, keys.end(), [](const std::string& key) {
+                return !isAsciiKey(key) && !isSingleCJKCharacter(key);
+            });
+        }
+    }
+    // The run must have reached what it is for: long neighbour lists, keys that are neither
+    // ASCII nor Han, searches of the whole long script, and the common rules.
+    EXPECT_GT(crowdedCalls, calls / 2);
+    EXPECT_GT(nonAsciiCalls, calls / 10);
+    EXPECT_GT(wholeScriptSearches, 100);
+    for (Decision d : { Decision::uniqueSuffix, Decision::continuation, Decision::nearby, Decision::noMatch })
+        EXPECT_GT(seen[static_cast<size_t>(d)], 0) << alignmentDecisionName(d);
 }
 
 } // namespace

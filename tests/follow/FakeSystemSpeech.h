@@ -50,9 +50,11 @@ public:
         std::optional<SpeechError> startError;
     };
 
-    std::unique_ptr<SystemSpeechEngine> create(const std::string& localeID, bool requireOnDevice) override
+    std::unique_ptr<SystemSpeechEngine> create(const SystemRecognizerRequest& request) override
     {
-        creations.push_back({ localeID, requireOnDevice });
+        creations.push_back({ request.localeID, request.requireOnDevice });
+        scripts.push_back(request.script);
+        const bool requireOnDevice = request.requireOnDevice;
         Plan plan = plans.empty() ? defaultPlan : plans.front();
         if (!plans.empty())
             plans.pop_front();
@@ -77,7 +79,8 @@ public:
 
     Plan defaultPlan;
     std::deque<Plan> plans;
-    std::vector<std::pair<std::string, bool>> creations;
+    std::vector<std::pair<std::string, bool>> creations; // (locale, on device required)
+    std::vector<std::shared_ptr<const RecognitionScript>> scripts; // one per creation
     std::vector<FakeSystemEngine*> live;
 };
 

@@ -82,6 +82,12 @@ class FakeWordTimedEngine final : public WordTimedSpeechEngine {
 public:
     using Responder = std::function<TranscriptionOutcome(const std::vector<float>&)>;
 
+    ~FakeWordTimedEngine() override
+    {
+        if (onDestroyed)
+            onDestroyed();
+    }
+
     bool hasTokenizer() const override { return tokenizer; }
     SpeechAudioRecorder& audioRecorder() override { return recorder; }
     TranscriptionOutcome transcribe(const std::vector<float>& samples, const DecodingOptions& options) override
@@ -117,6 +123,8 @@ public:
     FakeRecorder recorder;
     bool tokenizer = true;
     std::atomic<int> decodes { 0 };
+    // Called by the destructor, on whichever thread lets go of the engine last.
+    std::function<void()> onDestroyed;
 
 private:
     std::mutex m_mutex;
@@ -128,9 +136,9 @@ private:
 // Holds each creation request until the test answers it.
 class FakeEngineFactory final : public WordTimedEngineFactory {
 public:
-    void createEngine(const SpeechModelConfiguration& configuration, std::function<void(EngineCreation)> done) override
+    void createEngine(const WordTimedEngineRequest& request, std::function<void(EngineCreation)> done) override
     {
-        requests.push_back(configuration);
+        requests.push_back(request);
         pending = std::move(done);
     }
     void complete(EngineCreation creation)
@@ -141,7 +149,7 @@ public:
             done(std::move(creation));
     }
 
-    std::vector<SpeechModelConfiguration> requests;
+    std::vector<WordTimedEngineRequest> requests;
     std::function<void(EngineCreation)> pending;
 };
 

@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(Tokenizer, TokenizeTable,
         TokenizeCase { "cyrillicAndRoman", "Привет Ⅻ", { { "привет", 0, 6 }, { "xii", 7, 8 } } },
         TokenizeCase { "compatibilityLetterFolds", "ⁿ²", { { "n2", 0, 2 } } },
         TokenizeCase { "illFormedBytesAreSeparators", std::string("ab\xFF" "cd"), { { "ab", 0, 2 }, { "cd", 3, 5 } } }),
-    [](const testing::TestParamInfo<TokenizeCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<TokenizeCase>& param) { return std::string(param.param.name); });
 
 TEST(Tokenizer, NormalizeTokenMayVanish)
 {

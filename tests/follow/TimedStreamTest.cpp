@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
-#include <thread>
 
 using namespace tavilo;
 using namespace tavilo::testing_support;
@@ -69,8 +69,16 @@ INSTANTIATE_TEST_SUITE_P(TimedTranscriptGate, GateTable,
         GateCase { "notFiniteDropped", { { "a", std::nan(""), 0.5 }, { "b", -0.1, 0.5 } }, 2.0, std::nullopt },
         GateCase { "noFrontier", { { "a", 0.1, 0.5 } }, 0.0, std::nullopt },
         GateCase { "nanFrontier", { { "a", 0.1, 0.5 } }, std::nan(""), std::nullopt },
-        GateCase { "wordsJoinedWithoutSeparator", { { "你", 0.1, 0.3 }, { "好", 0.3, 0.5 }, { " AI", 0.5, 0.8 } }, 2.0, "你好 AI" }),
-    [](const testing::TestParamInfo<GateCase>& info) { return std::string(info.param.name); });
+        GateCase { "wordsJoinedWithoutSeparator", { { "你", 0.1, 0.3 }, { "好", 0.3, 0.5 }, { " AI", 0.5, 0.8 } }, 2.0, "你好 AI" },
+        GateCase { "spacedEnglishWordsKeepTheirOwnSpaces",
+            { { " Good", 0.1, 0.3 }, { " morning,", 0.3, 0.6 }, { " everyone", 0.6, 0.9 } }, 2.0, " Good morning, everyone" },
+        GateCase { "bareEnglishWordsGetOneSpace",
+            { { "Good", 0.1, 0.3 }, { "morning", 0.3, 0.6 }, { "2024", 0.6, 0.9 }, { "café", 0.9, 1.2 } }, 2.0,
+            "Good morning 2024 café" },
+        GateCase { "bareWordsNeverSpaceACJKCharacter",
+            { { "我们", 0.1, 0.3 }, { "的", 0.3, 0.4 }, { "AI", 0.4, 0.6 }, { "demo", 0.6, 0.8 }, { "很好", 0.8, 1.0 } }, 2.0,
+            "我们的AI demo很好" }),
+    [](const testing::TestParamInfo<GateCase>& param) { return std::string(param.param.name); });
 
 TEST(TimedTranscriptGate, WordEndingAfterTheFrontierIsCutThere)
 {
@@ -173,22 +181,28 @@ struct StreamFixture : testing::Test {
 TEST_F(StreamFixture, DecodesEveryThreeHundredFiftyMillisecondsOfNewAudio)
 {
     const std::vector<Word> speech = { { "大家", 0.05, 0.30 }, { "好", 0.30, 0.34 }, { "今天", 0.40, 0.60 } };
-    engine->setResponder([&](const std::vector<float>& samples) { return wordsInWindow(speech, samples); });
+    // While the first window decodes, one sample short of the next 0.35 s arrives, so the
+    // loop finds exactly that much new audio when the decode returns. It must wait for the
+    // last sample rather than decode a window of 11199.
+    std::atomic<bool> firstDecode = true;
+    engine->setResponder([&](const std::vector<float>& samples) {
+        if (firstDecode.exchange(false))
+            engine->recorder.deliver(numberedSamples(5600, 5599));
+        return wordsInWindow(speech, samples);
+    });
     startStream();
     ASSERT_TRUE(engine->recorder.waitUntilRecording());
 
     deliverUpTo(5599);
-    // Not quite 0.35 s: the loop keeps polling without decoding.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(engine->decodes, 0);
     deliverUpTo(5600);
     ASSERT_TRUE(waitUntil(loop, [&] { return texts.size() == 1; }));
     EXPECT_EQ(texts[0].first, "大家好");
     EXPECT_DOUBLE_EQ(texts[0].second, 0.34);
-    EXPECT_EQ(engine->windows(), (std::vector<int64_t> { 5600 }));
 
+    delivered = 11199;
     deliverUpTo(11200);
     ASSERT_TRUE(waitUntil(loop, [&] { return texts.size() == 2; }));
+    EXPECT_EQ(engine->windows(), (std::vector<int64_t> { 5600, 11200 }));
     EXPECT_EQ(texts[1].first, "大家好今天");
     EXPECT_DOUBLE_EQ(texts[1].second, 0.60);
 

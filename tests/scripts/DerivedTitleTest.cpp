@@ -1,5 +1,5 @@
 #include "scripts/DerivedTitle.h"
-#include "scripts/GraphemeText.h"
+#include "base/GraphemeText.h"
 
 #include <gtest/gtest.h>
 

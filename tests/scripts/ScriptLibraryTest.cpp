@@ -142,9 +142,9 @@ INSTANTIATE_TEST_SUITE_P(Documents, ScriptLibraryDecodeTest,
         DecodeCase { "title is a number", R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","title":1,"content":"c","updatedAt":1}])", false },
         DecodeCase { "date is text", R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","title":"t","content":"c","updatedAt":"1"}])", false },
         DecodeCase { "an element is not an object", "[" GOOD_ITEM ",3]", false }),
-    [](const auto& info) {
+    [](const auto& paramInfo) {
         std::string name;
-        for (char c : std::string(info.param.name))
+        for (char c : std::string(paramInfo.param.name))
             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
         return name;
     });

@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Table, InfiniteToStop,
     testing::Values(ModeSwitchCase { "FirstCopy", 1.0, 0 }, // phase ≈ 49
         ModeSwitchCase { "SecondCopyInView", 4.2, 1 }, // phase ≈ 305, its end is at 346.4
         ModeSwitchCase { "SecondCopysEndPassed", 5.4, 2 }), // phase ≈ 401: the third copy's end
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(PrompterScroller, JumpBackNeverGoesAboveTheLeadIn)
 {
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ManualStep,
         ManualCase { "PastTheEndInStopMode", ScrollMode::stopAtEnd, 5000, 122.4 },
         // Far past eight cycles in infinite mode: folded into one cycle, same picture.
         ManualCase { "FoldedInInfiniteMode", ScrollMode::infinite, 5000, std::fmod(5000 - 22.4, 224.0) }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(PrompterScroller, PausedPhaseIsRestoredWhenTheViewIsRebuilt)
 {

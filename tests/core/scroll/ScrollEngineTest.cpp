@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ScrollGeometry,
         GeometryCase { "ShortTextInTallView", 40, 600, 100, ScrollMode::infinite, 124.8, -124.8, 7 },
         // The lead-in never drops below its base of fontSize × 0.45 clamped to [8, 22].
         GeometryCase { "SmallFontLowView", 12, 30, 50, ScrollMode::infinite, 8, 50 - (30 - 8), 3 }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(ScrollEngine, LongStallAdvancesAtMostAQuarterSecond)
 {

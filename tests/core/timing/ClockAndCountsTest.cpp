@@ -1,7 +1,7 @@
 #include "core/ClockFormat.h"
 #include "core/ReadingEstimate.h"
 #include "core/RunTimerDisplay.h"
-#include "scripts/WordCount.h"
+#include "base/WordCount.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,10 @@
 namespace tavilo::bench {
 
 // A synthetic presenter's script: paragraphs of Chinese sentences with English product
-// words and numbers, built from a word list so that long phrases rarely repeat.
-std::string syntheticScript(int64_t targetTokens, uint32_t seed);
+// words and numbers, built from a word list so that long phrases rarely repeat. With
+// `extraWords`, about one word in five is drawn from them instead (a Han character joins
+// the Chinese text, any other word is spaced like the English ones).
+std::string syntheticScript(int64_t targetTokens, uint32_t seed, const std::vector<std::string>& extraWords = {});
 
 struct ReadingOptions {
     double wordErrorRate = 0;      // share of spoken tokens the recogniser gets wrong

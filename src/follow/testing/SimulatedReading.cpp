@@ -1,4 +1,4 @@
-#include "SimulatedReading.h"
+#include "follow/testing/SimulatedReading.h"
 
 #include "follow/PhoneticKey.h"
 #include "follow/ScriptTokenizer.h"
@@ -69,7 +69,7 @@ std::string wideCharacter(std::mt19937& random)
 
 } // namespace
 
-std::string syntheticScript(int64_t targetTokens, uint32_t seed)
+std::string syntheticScript(int64_t targetTokens, uint32_t seed, const std::vector<std::string>& extraWords)
 {
     std::mt19937 random(seed);
     auto pick = [&](const std::vector<std::string>& list) -> const std::string& { return list[random() % list.size()]; };
@@ -86,7 +86,10 @@ std::string syntheticScript(int64_t targetTokens, uint32_t seed)
                 std::string word;
                 bool startsLatin = false;
                 bool endsLatin = false;
-                if (roll < 40) {
+                if (!extraWords.empty() && random() % 5 == 0) {
+                    word = pick(extraWords);
+                    startsLatin = endsLatin = !containsCJKScalar(word);
+                } else if (roll < 40) {
                     word = pick(kChineseWords);
                 } else if (roll < 68) {
                     // Less common words: two characters from a wide pool.
@@ -177,9 +180,18 @@ Reading simulateReading(const std::string& text, const std::vector<ScriptToken>&
             }
             return poolList[random() % poolList.size()];
         }
-        if (token.size() >= 5 && chance(0.5)) {
-            std::string misspelled = token;
-            misspelled[random() % misspelled.size()] = static_cast<char>('a' + random() % 26);
+        const auto letters = splitCharacters(token);
+        if (letters.size() >= 5 && chance(0.5)) {
+            // One character replaced by a letter (the letter is drawn first).
+            const auto letter = static_cast<char>('a' + random() % 26);
+            const size_t replaced = random() % letters.size();
+            std::string misspelled;
+            for (size_t i = 0; i < letters.size(); ++i) {
+                if (i == replaced)
+                    misspelled += letter;
+                else
+                    misspelled += letters[i];
+            }
             return misspelled;
         }
         return normalizeToken(kEnglishWords[random() % kEnglishWords.size()]);
@@ -228,9 +240,10 @@ Reading simulateReading(const std::string& text, const std::vector<ScriptToken>&
     std::vector<std::string> heard;
     double runStart = 0;
     double lastEmit = -1;
-    auto emit = [&](double time, bool provisional) {
+    enum class LastWords { asHeard, rewritten }; // a partial result may still be guessing its last words
+    auto emit = [&](double time, LastWords lastWords) {
         std::vector<std::string> shown = heard;
-        if (provisional && !shown.empty()) {
+        if (lastWords == LastWords::rewritten && !shown.empty()) {
             const size_t rewritten = std::min<size_t>(shown.size(), 1 + random() % 2);
             for (size_t k = 0; k < rewritten; ++k)
                 shown[shown.size() - 1 - k] = wrongToken(shown[shown.size() - 1 - k]);
@@ -267,10 +280,10 @@ Reading simulateReading(const std::string& text, const std::vector<ScriptToken>&
         const bool last = s + 1 == reading.spoken.size();
         const bool pauseFollows = !last && reading.spoken[s + 1].time - spoken.time > 0.4;
         if (!heard.empty() && (last || pauseFollows || arrival - lastEmit > 0.6 || chance(0.6)))
-            emit(arrival, chance(options.rewriteRate));
+            emit(arrival, chance(options.rewriteRate) ? LastWords::rewritten : LastWords::asHeard);
     }
     if (!heard.empty())
-        emit(reading.spoken.back().time + options.latencySeconds + 0.2, false);
+        emit(reading.spoken.back().time + options.latencySeconds + 0.2, LastWords::asHeard);
     return reading;
 }
 

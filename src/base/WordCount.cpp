@@ -1,4 +1,4 @@
-#include "scripts/WordCount.h"
+#include "base/WordCount.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>

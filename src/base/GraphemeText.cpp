@@ -1,4 +1,4 @@
-#include "scripts/GraphemeText.h"
+#include "base/GraphemeText.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>

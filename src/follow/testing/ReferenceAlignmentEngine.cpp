@@ -1,4 +1,4 @@
-#include "ReferenceAlignmentEngine.h"
+#include "follow/testing/ReferenceAlignmentEngine.h"
 
 #include "follow/FuzzyMatch.h"
 #include "follow/PhoneticKey.h"

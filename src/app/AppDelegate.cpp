@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 
 #include "core/PrompterSettings.h"
+#include "follow/ScriptTokenizer.h"
 
 namespace tavilo {
 
@@ -33,8 +34,12 @@ void AppDelegate::applicationDidFinishLaunching()
     if (m_launched)
         return;
     m_launched = true;
-    if (m_followDiagnosticsEnabled)
-        m_followDiagnostics = std::make_unique<FollowDiagnostics>(m_paths.logsDir());
+    m_followDiagnostics = m_followDiagnosticsEnabled ? std::make_unique<FollowDiagnostics>(m_paths.logsDir())
+                                                     : std::make_unique<FollowDiagnostics>();
+    m_voiceFollow = std::make_unique<VoiceFollowController>(VoiceFollowServices { m_loop, m_localization,
+        // No speech model ships with the application yet, so there is no resources folder.
+        m_recognizers, m_speechPermissions, m_recognizers, std::filesystem::path(), *m_followDiagnostics });
+    m_subscriptions += m_voiceFollow->isListening().observe([this](bool listening) { m_isListening = listening; });
 
     const bool hasSavedSession = m_store.readBool(std::string(PrompterSettings::savedSessionKey));
     m_firstLaunch = !hasSavedSession;
@@ -115,7 +120,24 @@ void AppDelegate::applicationWillTerminate()
     m_subscriptions.cancelAll();
     m_store.flush();
     // Closing the log writes what is queued and ends its writer thread.
+    if (m_voiceFollow)
+        m_voiceFollow->stop();
+    m_voiceFollow.reset();
     m_followDiagnostics.reset();
+}
+
+void AppDelegate::toggleVoiceFollow()
+{
+    if (!m_voiceFollow)
+        return;
+    if (m_voiceFollow->isListening()()) {
+        m_voiceFollow->stop();
+        return;
+    }
+    const std::string& spoken = m_model.cueScript().spokenOnly;
+    const auto choice = VoiceFollowController::recognitionChoice(
+        m_model.voiceEngine(), tokenize(VoiceFollowController::prepareScript(spoken)));
+    m_voiceFollow->start(spoken, choice.localeID, choice.recognizer);
 }
 
 void AppDelegate::sessionWillEnd()
@@ -141,8 +163,10 @@ PrompterCommands AppDelegate::prompterCommands()
     c.toggleOverlay = [&m] { m.isOverlayVisible = !m.isOverlayVisible(); };
     c.adjustSpeed = [&m](double delta) { m.adjustSpeed(delta); };
     c.isNormalReadingMode = [&m] { return m.readingMode() == ReadingMode::normal; };
-    // FIXME: stop the voice-follow controller here once it is owned by the delegate.
-    c.stopVoiceFollow = [] {};
+    c.stopVoiceFollow = [this] {
+        if (m_voiceFollow)
+            m_voiceFollow->stop();
+    };
     c.toggleCue = [&m] { m.toggleCue(); };
     c.nextCuePoint = [&m] { m.nextCuePoint(); };
     c.previousCuePoint = [&m] { m.previousCuePoint(); };

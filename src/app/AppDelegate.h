@@ -11,6 +11,9 @@
 #include "desktop/HotkeyGroupWiring.h"
 #include "desktop/ShortcutCommandRouter.h"
 #include "follow/FollowDiagnostics.h"
+#include "follow/SpeechPermissions.h"
+#include "follow/UnavailableRecognizers.h"
+#include "follow/VoiceFollowController.h"
 #include "scripts/ScriptLibrary.h"
 #include "stats/StatsManager.h"
 #include "stats/StatsStore.h"
@@ -68,8 +71,14 @@ public:
     StatsStore& statsStore() { return m_statsStore; }
     StatsManager& statsManager() { return m_stats; }
     GlobalHotkeyManager* hotkeyManager() { return m_hotkeys.get(); }
-    // The open diagnostics log, between launch and termination when it was asked for.
+    // The diagnostics log of this launch (enabled only when asked for), between launch and
+    // termination.
     FollowDiagnostics* followDiagnostics() { return m_followDiagnostics.get(); }
+    // Voice follow, between launch and termination.
+    VoiceFollowController* voiceFollow() { return m_voiceFollow.get(); }
+    // Stops voice follow while it listens; otherwise starts it on the script's spoken text with
+    // the recogniser the voiceEngine setting chooses.
+    void toggleVoiceFollow();
     PreferencesStore& store() { return m_store; }
     MainLoop& loop() { return m_loop; }
     NotificationCenter& notifications() { return m_notifications; }
@@ -93,13 +102,15 @@ private:
     StatsManager m_stats;
     HotkeyBackend* m_hotkeyBackend = nullptr;
     bool m_followDiagnosticsEnabled = false;
-    // FIXME: handed to the voice-follow controller once the delegate owns it.
     std::unique_ptr<FollowDiagnostics> m_followDiagnostics;
+    GrantedSpeechPermissions m_speechPermissions;
+    // FIXME: the PocketSphinx recognisers, once they exist.
+    UnavailableRecognizers m_recognizers;
+    std::unique_ptr<VoiceFollowController> m_voiceFollow;
     std::unique_ptr<GlobalHotkeyManager> m_hotkeys;
     std::unique_ptr<HotkeyGroupWiring> m_hotkeyGroups;
     Published<bool> m_applicationActive { false };
-    // FIXME: the voice-follow controller's isListening, once the delegate owns the controller
-    // with its recognisers; until then nothing listens.
+    // The voice-follow controller's isListening, from launch to termination.
     Published<bool> m_isListening { false };
     // isRunning or listening: a run is being timed and recorded.
     Published<bool> m_runActive { false };

@@ -64,7 +64,8 @@ TEST(AppDelegate, DiagnosticsLogIsCreatedAtLaunchAndClosedAtTermination)
         const auto logs = AppPaths::underRoot(w.home.path()).logsDir();
         w.delegate.setFollowDiagnosticsEnabled(asked);
         w.launch();
-        ASSERT_EQ(w.delegate.followDiagnostics() != nullptr, asked);
+        ASSERT_NE(w.delegate.followDiagnostics(), nullptr);
+        EXPECT_EQ(w.delegate.followDiagnostics()->enabled(), asked);
         EXPECT_EQ(std::filesystem::exists(logs), asked);
         if (asked) {
             const auto file = w.delegate.followDiagnostics()->filePath();
@@ -75,6 +76,22 @@ TEST(AppDelegate, DiagnosticsLogIsCreatedAtLaunchAndClosedAtTermination)
         w.delegate.applicationWillTerminate();
         EXPECT_EQ(w.delegate.followDiagnostics(), nullptr);
     }
+}
+
+TEST(AppDelegate, VoiceFollowWithoutARecognizerSaysItIsUnavailable)
+{
+    World w;
+    w.launch();
+    ASSERT_NE(w.delegate.voiceFollow(), nullptr);
+    w.delegate.model().script = "Hello there, everyone.";
+    w.delegate.toggleVoiceFollow();
+    w.loop.advance(1s);
+    EXPECT_FALSE(w.delegate.voiceFollow()->isListening()());
+    EXPECT_NE(w.delegate.voiceFollow()->status()().find(w.delegate.localization().text(LK::vfUnavailable)),
+        std::string::npos)
+        << w.delegate.voiceFollow()->status()();
+    w.delegate.applicationWillTerminate();
+    EXPECT_EQ(w.delegate.voiceFollow(), nullptr);
 }
 
 TEST(AppDelegate, FirstRunScriptFollowsTheStoredLanguage)

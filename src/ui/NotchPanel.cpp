@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QSizeGrip>
 
 #include <cmath>
@@ -128,6 +129,8 @@ NotchPanel::NotchPanel(AppDelegate& delegate, Surface surface)
     m_badge->anchorBottomRight(16, 12);
     m_countdown = new CountdownCover(model, surface == Surface::floating, this);
     m_countdown->hide();
+
+    bindGesturesToModel(m_gestures, model);
 
     auto contentMayChange = [this](const auto&) { updateContent(); };
     m_subscriptions += model.readingMode.observeChanges(contentMayChange);
@@ -325,6 +328,28 @@ void NotchPanel::followScreenChanges()
     // The screen is still listed while it is being removed: place once it is gone.
     connect(qApp, &QGuiApplication::screenRemoved, this, [this] { QTimer::singleShot(0, this, [this] { place(); }); });
     connect(qApp, &QGuiApplication::primaryScreenChanged, this, [this] { place(); });
+}
+
+void NotchPanel::wheelEvent(QWheelEvent* event)
+{
+    // Scrolls and swipes over the text drive the prompter; the hint to enter cue mode has
+    // nothing to scroll.
+    const bool gestureContent = m_contentKind == Content::scrolling || m_contentKind == Content::cueCard
+        || m_contentKind == Content::miniPrompter;
+    if (!gestureContent || !contentRect().contains(event->position().toPoint())) {
+        event->ignore();
+        return;
+    }
+    // Touchpads give pixel distances; a wheel gives angles, 120 to a notch, taken as 10 points.
+    const bool precise = !event->pixelDelta().isNull();
+    const QPointF delta = precise ? QPointF(event->pixelDelta()) : QPointF(event->angleDelta()) / 120.0 * 10.0;
+    m_gestures.handle({ .dx = delta.x(),
+        .dy = delta.y(),
+        .time = static_cast<double>(event->timestamp()) / 1000.0,
+        .began = event->phase() == Qt::ScrollBegin,
+        .ended = event->phase() == Qt::ScrollEnd,
+        .invertedFromDevice = event->inverted() });
+    event->accept();
 }
 
 void NotchPanel::place()

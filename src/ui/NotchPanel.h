@@ -2,6 +2,7 @@
 
 #include "base/Subscription.h"
 #include "desktop/PanelLayout.h"
+#include "desktop/ScrollGestureRecognizer.h"
 
 #include <QWidget>
 
@@ -41,6 +42,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     PanelState state() const;
@@ -61,6 +63,7 @@ private:
     TimerBadge* m_badge = nullptr;
     QWidget* m_countdown = nullptr;
     QWidget* m_grip = nullptr;
+    ScrollGestureRecognizer m_gestures;
     SubscriptionBag m_subscriptions;
     bool m_reportedFirstPaint = false;
 };

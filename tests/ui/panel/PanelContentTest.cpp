@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QWheelEvent>
+
 using namespace tavilo;
 
 namespace {
@@ -70,4 +73,39 @@ TEST_F(PanelContentTest, AdaptiveFontOnTheFloatingPanelFollowsItsWidth)
     model.adaptiveFontSize = false;
     EXPECT_DOUBLE_EQ(floating.contentFontSize(), model.fontSize());
     EXPECT_DOUBLE_EQ(notch.contentFontSize(), model.fontSize());
+}
+
+namespace {
+
+// One scroll event at `local` in the panel, from a touchpad (pixel distances) or a wheel.
+void scroll(QWidget& panel, QPoint local, QPoint pixels, QPoint angle, Qt::ScrollPhase phase, ulong timestamp)
+{
+    QWheelEvent event(QPointF(local), QPointF(panel.mapToGlobal(local)), pixels, angle, Qt::NoButton, Qt::NoModifier,
+        phase, false);
+    event.setTimestamp(timestamp);
+    QApplication::sendEvent(&panel, &event);
+}
+
+} // namespace
+
+TEST_F(PanelContentTest, ScrollingOverTheTextMovesItByHandAndASwipeChangesTheSpeed)
+{
+    PrompterModel& model = app.model();
+    model.script = "Plain words to read.";
+    notch.show();
+    const QPoint overText(notch.width() / 2, notch.height() - 30);
+    scroll(notch, overText, { 0, -12 }, { 0, -90 }, Qt::ScrollBegin, 1000);
+    EXPECT_TRUE(model.manualScrollEnabled());
+    EXPECT_EQ(model.manualScrollDeltaPoints(), 12);
+    // A wheel notch (120) counts as 10 points; a sideways touchpad swipe of 45 is one step.
+    scroll(notch, overText, {}, { 0, 120 }, Qt::NoScrollPhase, 2000);
+    EXPECT_EQ(model.manualScrollDeltaPoints(), -10);
+    const double speed = model.speedPointsPerSecond();
+    scroll(notch, overText, { 45, 0 }, { 360, 0 }, Qt::ScrollBegin, 3000);
+    scroll(notch, overText, { 45, 0 }, { 360, 0 }, Qt::ScrollUpdate, 3010);
+    EXPECT_EQ(model.speedPointsPerSecond(), speed - 5);
+    // Over the controls at the top nothing happens.
+    const Uuid token = model.manualScrollToken();
+    scroll(notch, QPoint(notch.width() / 2, 10), { 0, -40 }, { 0, -300 }, Qt::ScrollBegin, 4000);
+    EXPECT_EQ(model.manualScrollToken(), token);
 }

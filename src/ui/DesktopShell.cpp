@@ -14,8 +14,8 @@ namespace tavilo {
 DesktopShell::DesktopShell(AppDelegate& delegate, std::function<void()> quitChosen)
     : m_delegate(delegate)
     , m_quitChosen(std::move(quitChosen))
-    , m_notch(std::make_unique<NotchPanel>(delegate, NotchPanel::Surface::notch))
-    , m_floating(std::make_unique<NotchPanel>(delegate, NotchPanel::Surface::floating))
+    , m_notch(std::make_unique<NotchPanel>(delegate, NotchPanel::Surface::notch, [this] { quitFromPanel(); }))
+    , m_floating(std::make_unique<NotchPanel>(delegate, NotchPanel::Surface::floating, [this] { quitFromPanel(); }))
     , m_menu(std::make_unique<QMenu>())
 {
     buildMenu();

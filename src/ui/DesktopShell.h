@@ -31,6 +31,11 @@ public:
     NotchPanel& shownPanel();
 
 private:
+    void quitFromPanel()
+    {
+        if (m_quitChosen)
+            m_quitChosen();
+    }
     AppDelegate& m_delegate;
     std::function<void()> m_quitChosen;
     std::unique_ptr<NotchPanel> m_notch;

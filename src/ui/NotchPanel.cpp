@@ -3,6 +3,8 @@
 #include "CueCardWidget.h"
 #include "MiniPrompterView.h"
 #include "NotchShape.h"
+#include "PanelControlsBar.h"
+#include "ScriptBannerView.h"
 #include "ScrollingTextView.h"
 #include "StartupTrace.h"
 #include "TimerBadge.h"
@@ -105,7 +107,7 @@ private:
 
 } // namespace
 
-NotchPanel::NotchPanel(AppDelegate& delegate, Surface surface)
+NotchPanel::NotchPanel(AppDelegate& delegate, Surface surface, std::function<void()> quit)
     : QWidget(nullptr, panelWindowFlags(surface))
     , m_delegate(delegate)
     , m_surface(surface)
@@ -127,6 +129,8 @@ NotchPanel::NotchPanel(AppDelegate& delegate, Surface surface)
     PrompterModel& model = delegate.model();
     m_badge = new TimerBadge(model, delegate.runTimer(), delegate.localization(), this);
     m_badge->anchorBottomRight(16, 12);
+    m_controls = new PanelControlsBar(delegate, std::move(quit), this);
+    m_banner = new ScriptBannerView(delegate.loop(), model, this);
     m_countdown = new CountdownCover(model, surface == Surface::floating, this);
     m_countdown->hide();
 
@@ -143,6 +147,8 @@ NotchPanel::NotchPanel(AppDelegate& delegate, Surface surface)
     m_subscriptions += model.adaptiveFontSize.observeChanges([this](bool) { applyFontSize(); });
     m_subscriptions += model.isCountingDown.observe([this](bool counting) {
         m_countdown->setVisible(counting);
+        // The countdown covers the panel; its controls come back when it ends.
+        m_controls->setVisible(!counting);
         if (counting)
             m_countdown->raise();
     });
@@ -374,6 +380,8 @@ void NotchPanel::resizeEvent(QResizeEvent*)
     if (m_content)
         m_content->setGeometry(contentRect());
     m_countdown->setGeometry(rect());
+    m_banner->centreIn(rect());
+    m_controls->placeIn(width());
     if (m_grip)
         m_grip->setGeometry(width() - 16, height() - 16, 16, 16);
     if (m_surface == Surface::floating) {

@@ -6,11 +6,15 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QTimer;
 
 namespace tavilo {
 
 class AppDelegate;
+class PanelControlsBar;
+class ScriptBannerView;
 class TimerBadge;
 
 // A prompter window. The notch panel sits flush with the top edge of the screen, centred
@@ -23,7 +27,8 @@ public:
     using Surface = PanelSurface;
     using Content = PanelContent;
 
-    explicit NotchPanel(AppDelegate& delegate, Surface surface = Surface::notch);
+    // `quit` is what the bar's quit button does.
+    explicit NotchPanel(AppDelegate& delegate, Surface surface = Surface::notch, std::function<void()> quit = {});
     ~NotchPanel() override;
 
     // The notch panel: placed on the chosen screen (selectedScreenID, else the automatic
@@ -61,6 +66,8 @@ private:
     Content m_contentKind = Content::none;
     QWidget* m_content = nullptr;
     TimerBadge* m_badge = nullptr;
+    ScriptBannerView* m_banner = nullptr;
+    PanelControlsBar* m_controls = nullptr;
     QWidget* m_countdown = nullptr;
     QWidget* m_grip = nullptr;
     ScrollGestureRecognizer m_gestures;

@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScreenChoice,
         ChoiceCase { "NameSaysBuiltIn", 0, { screen("HDMI-1"), screen("Built in Retina") }, screenIdForName("Built in Retina") },
         ChoiceCase { "MenuBarScreen", 0, { screen("HDMI-1"), screen("DP-2", false, true) }, kDp },
         ChoiceCase { "First", 0, { screen("HDMI-1"), screen("DP-2") }, kHdmi }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(ScreenDescriptors, NamedOutputsWithStableIdsAndBuiltInConnectors)
 {

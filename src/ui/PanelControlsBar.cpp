@@ -1,0 +1,212 @@
+#include "PanelControlsBar.h"
+
+#include "app/AppDelegate.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QToolTip>
+
+#include <cmath>
+#include <map>
+#include <string>
+
+namespace tavilo {
+
+namespace {
+
+using Metrics = PanelControlsMetrics;
+
+const char* const kOpenScriptEditor = "TaviloOpenScriptEditor";
+
+int points(double value)
+{
+    return static_cast<int>(std::lround(value));
+}
+
+QSvgRenderer& iconRenderer(std::string_view icon)
+{
+    // Each icon is parsed once for the process.
+    static std::map<std::string, std::unique_ptr<QSvgRenderer>, std::less<>> renderers;
+    auto it = renderers.find(icon);
+    if (it == renderers.end()) {
+        const QString path = QStringLiteral(":/icons/panel/%1.svg").arg(QString::fromUtf8(icon.data(), static_cast<qsizetype>(icon.size())));
+        it = renderers.emplace(std::string(icon), std::make_unique<QSvgRenderer>(path)).first;
+    }
+    return *it->second;
+}
+
+} // namespace
+
+PanelControlButton::PanelControlButton(PanelControl control, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_control(control)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setFixedSize(points(Metrics::button), points(Metrics::button));
+}
+
+void PanelControlButton::setLook(const PanelControlLook& look, const QString& tooltip)
+{
+    m_look = look;
+    setToolTip(tooltip);
+    setAccessibleName(tooltip);
+    update();
+}
+
+void PanelControlButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF disc = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const bool lit = isDown() || m_look.isActive;
+    painter.setPen(QPen(QColor(255, 255, 255, 41), 1)); // white at 0.16
+    painter.setBrush(QColor(255, 255, 255, lit ? 46 : 26)); // white at 0.18 or 0.1
+    painter.drawEllipse(disc);
+    const double side = Metrics::icon;
+    const QRectF icon((width() - side) / 2, (height() - side) / 2, side, side);
+    iconRenderer(m_look.icon).render(&painter, icon);
+}
+
+PanelControlsBar::PanelControlsBar(AppDelegate& delegate, std::function<void()> quit, QWidget* parent)
+    : QWidget(parent)
+    , m_delegate(delegate)
+    , m_quit(std::move(quit))
+{
+    auto add = [this](PanelControl control) {
+        auto* button = new PanelControlButton(control, this);
+        m_buttons.push_back(button);
+        if (panelControlRepeats(control)) {
+            // Held: repeats after 280 ms every 85 ms; the click on release is the last step.
+            auto repeat = std::make_unique<RepeatWhileHeld>(m_delegate.loop(), [this, control] { perform(control); });
+            RepeatWhileHeld* held = repeat.get();
+            m_repeats.push_back(std::move(repeat));
+            connect(button, &QAbstractButton::pressed, this, [held] { held->press(); });
+            connect(button, &QAbstractButton::released, this, [held] { held->cancel(); });
+        }
+        connect(button, &QAbstractButton::clicked, this, [this, control] { perform(control); });
+    };
+    for (PanelControl control : kLeftControls)
+        add(control);
+    for (PanelControl control : kRightControls)
+        add(control);
+
+    PrompterModel& model = m_delegate.model();
+    auto changed = [this](const auto&) { refresh(); };
+    m_subscriptions += model.isRunning.observeChanges(changed);
+    m_subscriptions += model.isCountingDown.observeChanges(changed);
+    m_subscriptions += model.readingMode.observeChanges(changed);
+    m_subscriptions += m_delegate.localization().language().observeChanges(changed);
+    if (VoiceFollowController* voice = m_delegate.voiceFollow()) {
+        m_subscriptions += voice->isListening().observeChanges(changed);
+        // A start that cannot listen says why where the speaker pressed.
+        m_subscriptions += voice->status().observeChanges([this, voice](const std::string& status) {
+            if (status.empty() || voice->isListening()() || !isVisible())
+                return;
+            PanelControlButton* mic = button(PanelControl::voiceFollow);
+            QToolTip::showText(mic->mapToGlobal(QPoint(0, mic->height())), QString::fromStdString(status), mic);
+        });
+    }
+    refresh();
+}
+
+PanelControlsBar::~PanelControlsBar() = default;
+
+PanelControlButton* PanelControlsBar::button(PanelControl control) const
+{
+    for (auto* b : m_buttons) {
+        if (b->control() == control)
+            return b;
+    }
+    return nullptr;
+}
+
+PanelControlsState PanelControlsBar::state() const
+{
+    const PrompterModel& model = m_delegate.model();
+    const VoiceFollowController* voice = m_delegate.voiceFollow();
+    return { voice && voice->isListening()(), model.isRunning(), model.isCountingDown(),
+        model.readingMode() == ReadingMode::cue };
+}
+
+void PanelControlsBar::refresh()
+{
+    const PanelControlsState now = state();
+    for (auto* b : m_buttons) {
+        const PanelControlLook look = panelControlLook(b->control(), now);
+        b->setLook(look, QString::fromStdString(m_delegate.localization().text(look.tooltip)));
+    }
+}
+
+void PanelControlsBar::placeIn(int panelWidth)
+{
+    const int height = points(Metrics::groupHeight());
+    setGeometry(points(Metrics::barInsetX), points(Metrics::barInsetTop),
+        std::max(0, panelWidth - 2 * points(Metrics::barInsetX)), height);
+    const int leftCount = static_cast<int>(kLeftControls.size());
+    const int rightCount = static_cast<int>(kRightControls.size());
+    const double rightStart = width() - Metrics::groupWidth(rightCount);
+    for (int i = 0; i < static_cast<int>(m_buttons.size()); ++i) {
+        const bool left = i < leftCount;
+        const double x = left ? Metrics::buttonX(i) : rightStart + Metrics::buttonX(i - leftCount);
+        m_buttons[static_cast<size_t>(i)]->move(points(x), points(Metrics::groupPaddingY));
+    }
+}
+
+void PanelControlsBar::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(255, 255, 255, 31), 1)); // white at 0.12
+    painter.setBrush(QColor(0, 0, 0, 179));              // black at 0.7
+    const double h = Metrics::groupHeight();
+    auto capsule = [&](double x, int buttons) {
+        const QRectF r(x + 0.5, 0.5, Metrics::groupWidth(buttons) - 1, h - 1);
+        painter.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    };
+    capsule(0, static_cast<int>(kLeftControls.size()));
+    capsule(width() - Metrics::groupWidth(static_cast<int>(kRightControls.size())),
+        static_cast<int>(kRightControls.size()));
+}
+
+void PanelControlsBar::perform(PanelControl control)
+{
+    PrompterModel& model = m_delegate.model();
+    switch (control) {
+    case PanelControl::voiceFollow:
+        m_delegate.toggleVoiceFollow();
+        break;
+    case PanelControl::autoScroll:
+        model.toggleAutoScroll();
+        break;
+    case PanelControl::cueMode:
+        model.toggleCue();
+        break;
+    case PanelControl::jumpBack:
+        model.jumpBack();
+        break;
+    case PanelControl::paste:
+        if (const QString text = QGuiApplication::clipboard()->text(); !text.isEmpty())
+            model.pasteScript(text.toStdString());
+        break;
+    case PanelControl::clear:
+        model.clearScript();
+        break;
+    case PanelControl::slower:
+        model.adjustSpeed(-kSpeedButtonStep);
+        break;
+    case PanelControl::faster:
+        model.adjustSpeed(kSpeedButtonStep);
+        break;
+    case PanelControl::editScript:
+        m_delegate.notifications().post(kOpenScriptEditor);
+        break;
+    case PanelControl::quit:
+        if (m_quit)
+            m_quit();
+        break;
+    }
+}
+
+} // namespace tavilo

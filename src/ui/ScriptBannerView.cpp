@@ -1,0 +1,94 @@
+#include "ScriptBannerView.h"
+
+#include "UiFont.h"
+
+#include <QEasingCurve>
+#include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
+#include <QPainter>
+#include <QPropertyAnimation>
+
+#include <chrono>
+
+namespace tavilo {
+
+namespace {
+
+constexpr double kFontPoints = 13;
+constexpr double kPaddingX = 14;
+constexpr double kPaddingY = 7;
+
+int milliseconds(Duration d)
+{
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+}
+
+} // namespace
+
+ScriptBannerView::ScriptBannerView(MainLoop& loop, const PrompterModel& model, QWidget* parent)
+    : QWidget(parent)
+    , m_banner(loop, model)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_opacity = new QGraphicsOpacityEffect(this);
+    m_opacity->setOpacity(0);
+    setGraphicsEffect(m_opacity);
+    m_fade = new QPropertyAnimation(m_opacity, "opacity", this);
+    connect(m_fade, &QPropertyAnimation::finished, this, [this] {
+        if (m_opacity->opacity() <= 0)
+            hide();
+    });
+    hide();
+    m_visibleSubscription = m_banner.visible().observeChanges([this](bool visible) { showChanged(visible); });
+}
+
+void ScriptBannerView::showChanged(bool visible)
+{
+    m_fade->stop();
+    if (visible) {
+        // The title may have changed: size the capsule to it.
+        centreIn(m_area);
+        show();
+        update();
+        m_fade->setDuration(milliseconds(ScriptBanner::kFadeIn));
+        m_fade->setEasingCurve(QEasingCurve::OutCubic);
+        m_fade->setEndValue(1.0);
+    } else {
+        m_fade->setDuration(milliseconds(ScriptBanner::kFadeOut));
+        m_fade->setEasingCurve(QEasingCurve::InCubic);
+        m_fade->setEndValue(0.0);
+    }
+    m_fade->setStartValue(m_opacity->opacity());
+    m_fade->start();
+}
+
+void ScriptBannerView::centreIn(const QRect& area)
+{
+    m_area = area;
+    const QFontMetricsF metrics(systemUiFont(kFontPoints, QFont::DemiBold));
+    const QString title = QString::fromStdString(m_banner.title());
+    const double maxWidth = std::max(0.0, area.width() - 24.0);
+    const double textWidth = std::min(metrics.horizontalAdvance(title), maxWidth - 2 * kPaddingX);
+    const QSize size(static_cast<int>(std::ceil(textWidth + 2 * kPaddingX)),
+        static_cast<int>(std::ceil(metrics.height() + 2 * kPaddingY)));
+    setGeometry(QRect(area.center() - QPoint(size.width() / 2, size.height() / 2), size));
+}
+
+void ScriptBannerView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF capsule = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const double radius = capsule.height() / 2;
+    painter.setPen(QPen(QColor(255, 255, 255, 41), 1)); // white at 0.16
+    painter.setBrush(QColor(0, 0, 0, 209));              // black at 0.82
+    painter.drawRoundedRect(capsule, radius, radius);
+    painter.setFont(systemUiFont(kFontPoints, QFont::DemiBold));
+    painter.setPen(Qt::white);
+    const QRectF text = QRectF(rect()).adjusted(kPaddingX, 0, -kPaddingX, 0);
+    const QString title = QFontMetricsF(painter.font())
+                              .elidedText(QString::fromStdString(m_banner.title()), Qt::ElideRight, text.width());
+    painter.drawText(text, Qt::AlignCenter, title);
+}
+
+} // namespace tavilo

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "base/Subscription.h"
+#include "desktop/ScriptBanner.h"
+
+#include <QWidget>
+
+class QGraphicsOpacityEffect;
+class QPropertyAnimation;
+
+namespace tavilo {
+
+class PrompterModel;
+
+// The capsule that names a newly chosen script over the prompter's text for a moment. It
+// never takes a click; the panel keeps it centred.
+class ScriptBannerView final : public QWidget {
+public:
+    ScriptBannerView(MainLoop& loop, const PrompterModel& model, QWidget* parent);
+
+    // Centres the banner in `area` of its parent.
+    void centreIn(const QRect& area);
+    const ScriptBanner& banner() const { return m_banner; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void showChanged(bool visible);
+
+    ScriptBanner m_banner;
+    QGraphicsOpacityEffect* m_opacity = nullptr;
+    QPropertyAnimation* m_fade = nullptr;
+    QRect m_area;
+    Subscription m_visibleSubscription;
+};
+
+} // namespace tavilo

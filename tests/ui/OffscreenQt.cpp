@@ -1,6 +1,7 @@
 #include "OffscreenQt.h"
 
 #include <QApplication>
+#include <QInputDevice>
 
 namespace tavilo {
 
@@ -12,6 +13,11 @@ QApplication& offscreenApplication()
     // The platform is chosen when the application is made.
     if (!QCoreApplication::instance())
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // WORKAROUND: Qt keeps its list of input devices in a global made on first use. Made
+    // after this static application, it would be gone before the application deletes the
+    // pointing device that a synthesised wheel or mouse event creates, and the program would
+    // crash on its way out. Making the list first keeps it until after the application.
+    [[maybe_unused]] static const bool devicesListed = !QInputDevice::devices().isEmpty();
     static QApplication app(argc, argv);
     return app;
 }

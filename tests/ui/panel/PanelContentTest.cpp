@@ -92,7 +92,9 @@ TEST_F(PanelContentTest, ScrollingOverTheTextMovesItByHandAndASwipeChangesTheSpe
 {
     PrompterModel& model = app.model();
     model.script = "Plain words to read.";
+    notch.place();
     notch.show();
+    ASSERT_EQ(notch.height(), 150);
     const QPoint overText(notch.width() / 2, notch.height() - 30);
     scroll(notch, overText, { 0, -12 }, { 0, -90 }, Qt::ScrollBegin, 1000);
     EXPECT_TRUE(model.manualScrollEnabled());

@@ -12,6 +12,7 @@
 
 #include "app/AppDelegate.h"
 #include "desktop/ScreenPlacement.h"
+#include "platform/x11/X11Compositing.h"
 
 #include <QGuiApplication>
 #include <QHideEvent>
@@ -382,12 +383,28 @@ void NotchPanel::resizeEvent(QResizeEvent*)
     m_countdown->setGeometry(rect());
     m_banner->centreIn(rect());
     m_controls->placeIn(width());
+    cutShapeWithoutCompositor();
     if (m_grip)
         m_grip->setGeometry(width() - 16, height() - 16, 16, 16);
     if (m_surface == Surface::floating) {
         applyFontSize();
         persistFloatingFrame();
     }
+}
+
+void NotchPanel::cutShapeWithoutCompositor()
+{
+    // With a compositing manager the pixels outside the outline are transparent; without one
+    // they would show black, so the window itself takes the outline's shape (with hard edges).
+    static const bool composited = QGuiApplication::platformName() != QStringLiteral("xcb") || x11CompositorRunning();
+    if (composited)
+        return;
+    QPainterPath outline;
+    if (m_surface == Surface::floating)
+        outline.addRoundedRect(QRectF(rect()), kFloatingCorner, kFloatingCorner);
+    else
+        outline = NotchShape {}.path(rect());
+    setMask(QRegion(outline.toFillPolygon().toPolygon()));
 }
 
 void NotchPanel::paintEvent(QPaintEvent* event)

@@ -58,6 +58,7 @@ private:
     void persistFloatingFrame();
     // Re-places the notch panel when screens come, go or change.
     void followScreenChanges();
+    void cutShapeWithoutCompositor();
 
     AppDelegate& m_delegate;
     Surface m_surface;

@@ -9,6 +9,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/CommandLine.h"
+#include "app/SessionPlatform.h"
 #include "app/InstanceRequestHandler.h"
 #include "app/OutlineJson.h"
 #include "base/AppPaths.h"
@@ -21,6 +22,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -126,6 +128,12 @@ int main(int argc, char** argv)
     if (role == SingleInstance::Role::secondary)
         return askRunningInstance(paths, cl.instanceRequest());
 
+    if (const auto platform = qtPlatformForSession([](const char* name) -> std::optional<std::string> {
+            if (const char* value = std::getenv(name))
+                return std::string(value);
+            return std::nullopt;
+        }))
+        qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(*platform));
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavilo"));
     QApplication::setApplicationVersion(QStringLiteral(TAVILO_VERSION));

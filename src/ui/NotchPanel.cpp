@@ -14,7 +14,11 @@
 #include "desktop/ScreenPlacement.h"
 #include "platform/x11/X11Compositing.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QHideEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -37,10 +41,11 @@ Qt::WindowFlags panelWindowFlags(NotchPanel::Surface surface)
 {
     const Qt::WindowFlags common = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
     // Bypassing the window manager keeps the notch panel above the desktop's top bar and on
-    // every virtual desktop; it also means no decoration and no focus stealing. The floating
-    // panel stays managed, so it can be moved between desktops like any window.
+    // every virtual desktop; it also means no decoration, and the panel never gets the focus
+    // unless it asks for it (a click on it, for a paste). The floating panel stays managed,
+    // so it can be moved between desktops like any window.
     if (surface == NotchPanel::Surface::notch)
-        return common | Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint;
+        return common | Qt::X11BypassWindowManagerHint;
     return common;
 }
 
@@ -310,8 +315,46 @@ void NotchPanel::moveEvent(QMoveEvent*)
 
 void NotchPanel::mousePressEvent(QMouseEvent* event)
 {
+    // A click on the panel itself (the buttons take their own) gives it the keyboard, so
+    // Ctrl+V can paste a script; the buttons never take it.
+    takeKeyboardForPaste();
     if (m_surface == Surface::floating && event->button() == Qt::LeftButton)
         m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+}
+
+void NotchPanel::takeKeyboardForPaste()
+{
+    if (isActiveWindow())
+        return;
+    activateWindow();
+    setFocus(Qt::MouseFocusReason);
+}
+
+void NotchPanel::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Paste)) {
+        pasteFromClipboard();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void NotchPanel::contextMenuEvent(QContextMenuEvent* event)
+{
+    takeKeyboardForPaste();
+    const LocalizationManager& texts = m_delegate.localization();
+    QMenu menu(this);
+    menu.addAction(QString::fromStdString(texts.text(LK::ctxPaste)), this, [this] { pasteFromClipboard(); });
+    menu.addAction(QString::fromStdString(texts.text(LK::ctxClear)), this, [this] { m_delegate.model().clearScript(); });
+    menu.exec(event->globalPos());
+}
+
+void NotchPanel::pasteFromClipboard()
+{
+    // Empty text, or text that is only white space, leaves the script as it is.
+    const QString text = QGuiApplication::clipboard()->text();
+    if (!text.isEmpty())
+        m_delegate.model().pasteScript(text.toStdString());
 }
 
 void NotchPanel::mouseMoveEvent(QMouseEvent* event)

@@ -48,6 +48,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     PanelState state() const;
@@ -59,6 +61,8 @@ private:
     // Re-places the notch panel when screens come, go or change.
     void followScreenChanges();
     void cutShapeWithoutCompositor();
+    void takeKeyboardForPaste();
+    void pasteFromClipboard();
 
     AppDelegate& m_delegate;
     Surface m_surface;

@@ -1,12 +1,13 @@
 #include "NotchPanel.h"
 
-#include "CueCardWidget.h"
 #include "MiniPrompterView.h"
 #include "NotchShape.h"
 #include "ScrollingTextView.h"
 #include "StartupTrace.h"
 #include "TimerBadge.h"
 #include "UiFont.h"
+#include "ui/cue/CueCardView.h"
+#include "ui/cue/CueEnterHintView.h"
 
 #include "app/AppDelegate.h"
 
@@ -185,7 +186,7 @@ void NotchPanel::applyFontSize()
     }
     if (auto* mini = dynamic_cast<MiniPrompterView*>(m_content))
         mini->setFontSize(points);
-    if (auto* card = dynamic_cast<CueCardWidget*>(m_content))
+    if (auto* card = dynamic_cast<CueCardView*>(m_content))
         card->setFontSize(points);
 }
 
@@ -232,13 +233,13 @@ void NotchPanel::updateContent()
         break;
     }
     case Content::cueCard: {
-        auto* card = new CueCardWidget(model, texts, m_delegate.loop(), this);
+        auto* card = new CueCardView(model, texts, m_delegate.loop(), this);
         card->setFontSize(model.fontSize());
         m_content = card;
         break;
     }
     case Content::cueEnterHint:
-        m_content = new CueEnterHint(QString::fromStdString(texts.text(LK::cueEnterHint)), this);
+        m_content = new CueEnterHintView(texts, this);
         break;
     case Content::none:
         break;

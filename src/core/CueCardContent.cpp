@@ -39,7 +39,14 @@ double Progress::barFillWidth(double trackWidth) const
     return std::max(3.0, trackWidth * static_cast<double>(index + 1) / n);
 }
 
-std::optional<Card> card(const PrompterModel& model, const LocalizationManager& texts, Date now)
+Face face(const PrompterModel& model)
+{
+    if (model.cueScript().sections.empty())
+        return Face::noOutlineHint;
+    return model.cueShowingOverview() ? Face::overview : Face::card;
+}
+
+std::optional<Header> header(const PrompterModel& model, Date now)
 {
     const auto& sections = model.cueScript().sections;
     if (sections.empty())
@@ -48,19 +55,61 @@ std::optional<Card> card(const PrompterModel& model, const LocalizationManager& 
     const int64_t index = model.clampedSectionIndex();
     const CueSection& section = sections[static_cast<size_t>(index)];
 
-    Card c;
-    c.header.position = std::to_string(index + 1) + "/" + std::to_string(count);
+    Header h;
+    h.position = std::to_string(index + 1) + "/" + std::to_string(count);
     if (model.showCueTotalTimer() && model.cueStartedAt())
-        c.header.totalTimer = "· " + minutesSeconds(wholeSecondsSince(model.cueStartedAt(), now));
+        h.totalTimer = "· " + minutesSeconds(wholeSecondsSince(model.cueStartedAt(), now));
     if (model.cueSectionStartedAt()) {
         const int64_t elapsed = wholeSecondsSince(model.cueSectionStartedAt(), now);
         std::string timer = minutesSeconds(elapsed);
         if (section.timeBudgetSeconds) {
             timer += " / " + minutesSeconds(*section.timeBudgetSeconds);
-            c.header.overBudget = elapsed > *section.timeBudgetSeconds;
+            h.overBudget = elapsed > *section.timeBudgetSeconds;
         }
-        c.header.sectionTimer = timer;
+        h.sectionTimer = timer;
     }
+    return h;
+}
+
+HeaderClocks headerClocks(const PrompterModel& model)
+{
+    HeaderClocks clocks;
+    clocks.sectionStartedAt = model.cueSectionStartedAt();
+    if (model.showCueTotalTimer())
+        clocks.totalStartedAt = model.cueStartedAt();
+    return clocks;
+}
+
+std::optional<double> secondsUntilHeaderChanges(const HeaderClocks& clocks, Date now)
+{
+    // Timer events may come a little early or late; a millisecond past the turn is late
+    // enough that rounding cannot leave the old second on screen, and too little to see.
+    constexpr double kPastTheTurn = 0.001;
+    std::optional<double> soonest;
+    for (const auto& start : { clocks.sectionStartedAt, clocks.totalStartedAt }) {
+        if (!start)
+            continue;
+        const double elapsed = now.secondsSince(*start);
+        // Shown as whole seconds never below 0, so the first turn is at 1 second.
+        const double nextTurn = std::max(1.0, std::floor(elapsed) + 1);
+        const double wait = nextTurn - elapsed + kPastTheTurn;
+        soonest = soonest ? std::min(*soonest, wait) : wait;
+    }
+    return soonest;
+}
+
+std::optional<Card> card(const PrompterModel& model, const LocalizationManager& texts, Date now)
+{
+    auto h = header(model, now);
+    if (!h)
+        return std::nullopt;
+    const auto& sections = model.cueScript().sections;
+    const int64_t count = static_cast<int64_t>(sections.size());
+    const int64_t index = model.clampedSectionIndex();
+    const CueSection& section = sections[static_cast<size_t>(index)];
+
+    Card c;
+    c.header = std::move(*h);
     c.title = titleOrUntitled(section.title, texts);
     c.materials = section.materials;
     c.isLastPoint = index == count - 1;

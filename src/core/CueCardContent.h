@@ -23,7 +23,13 @@ struct Header {
     std::optional<std::string> totalTimer;   // "· 3:07" when shown
     std::optional<std::string> sectionTimer; // "0:42" or "1:01 / 1:00"
     bool overBudget = false;
+
+    bool operator==(const Header&) const = default;
 };
+
+// What the cue view shows in place of the scrolling text.
+enum class Face { noOutlineHint, overview, card };
+Face face(const PrompterModel& model);
 
 enum class CapsuleTone { before, current, after };
 
@@ -51,6 +57,22 @@ struct Card {
     std::string footer; // cueLastPoint, or cueNextPoint with the next title
     Progress progress;
 };
+
+// The card's header row at a moment. Nothing when the outline has no sections.
+std::optional<Header> header(const PrompterModel& model, Date now);
+
+// When the header's timers started: the section timer's start, and the total timer's when it
+// is shown. None for a timer the header does not show.
+struct HeaderClocks {
+    std::optional<Date> sectionStartedAt;
+    std::optional<Date> totalStartedAt;
+};
+HeaderClocks headerClocks(const PrompterModel& model);
+
+// Seconds from now until one of the shown timers turns to its next whole second, a hair late
+// so that the new value is on screen when it is drawn; none when no timer is shown. A timer
+// whose start lies ahead shows 0:00 until one second past it.
+std::optional<double> secondsUntilHeaderChanges(const HeaderClocks& clocks, Date now);
 
 // Nothing when the outline has no sections (the card then shows the no-outline hint).
 std::optional<Card> card(const PrompterModel& model, const LocalizationManager& texts, Date now);

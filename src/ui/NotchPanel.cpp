@@ -1,6 +1,5 @@
 #include "NotchPanel.h"
 
-#include "CueCardWidget.h"
 #include "MiniPrompterView.h"
 #include "NotchShape.h"
 #include "PanelControlsBar.h"
@@ -9,6 +8,8 @@
 #include "StartupTrace.h"
 #include "TimerBadge.h"
 #include "UiFont.h"
+#include "ui/cue/CueCardView.h"
+#include "ui/cue/CueEnterHintView.h"
 
 #include "app/AppDelegate.h"
 #include "desktop/ScreenPlacement.h"
@@ -209,7 +210,7 @@ void NotchPanel::applyFontSize()
     }
     if (auto* mini = dynamic_cast<MiniPrompterView*>(m_content))
         mini->setFontSize(points);
-    if (auto* card = dynamic_cast<CueCardWidget*>(m_content))
+    if (auto* card = dynamic_cast<CueCardView*>(m_content))
         card->setFontSize(points);
 }
 
@@ -256,13 +257,13 @@ void NotchPanel::updateContent()
         break;
     }
     case Content::cueCard: {
-        auto* card = new CueCardWidget(model, texts, m_delegate.loop(), this);
+        auto* card = new CueCardView(model, texts, m_delegate.loop(), this);
         card->setFontSize(model.fontSize());
         m_content = card;
         break;
     }
     case Content::cueEnterHint:
-        m_content = new CueEnterHint(QString::fromStdString(texts.text(LK::cueEnterHint)), this);
+        m_content = new CueEnterHintView(texts, this);
         break;
     case Content::none:
         break;

@@ -88,30 +88,6 @@ private:
     SubscriptionBag m_subscriptions;
 };
 
-// Shown instead of the scrolling text when the script is only an outline.
-class CueEnterHint final : public QWidget {
-public:
-    CueEnterHint(const QString& text, QWidget* parent)
-        : QWidget(parent)
-        , m_text(text)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setFont(systemUiFont(14, QFont::Normal));
-        QColor color(Qt::white);
-        color.setAlphaF(0.78f);
-        painter.setPen(color);
-        painter.drawText(rect().adjusted(14, 0, -14, 0), Qt::AlignCenter | Qt::TextWordWrap, m_text);
-    }
-
-private:
-    QString m_text;
-};
-
 } // namespace
 
 NotchPanel::NotchPanel(AppDelegate& delegate, Surface surface, std::function<void()> quit)

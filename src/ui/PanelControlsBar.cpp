@@ -102,7 +102,7 @@ PanelControlsBar::PanelControlsBar(AppDelegate& delegate, std::function<void()> 
         m_subscriptions += voice->isListening().observeChanges(changed);
         // A start that cannot listen says why where the speaker pressed.
         m_subscriptions += voice->status().observeChanges([this, voice](const std::string& status) {
-            if (status.empty() || voice->isListening()() || !isVisible())
+            if (!m_voiceStartPending.isPending() || status.empty() || voice->isListening()() || !isVisible())
                 return;
             PanelControlButton* mic = button(PanelControl::voiceFollow);
             QToolTip::showText(mic->mapToGlobal(QPoint(0, mic->height())), QString::fromStdString(status), mic);
@@ -175,6 +175,9 @@ void PanelControlsBar::perform(PanelControl control)
     PrompterModel& model = m_delegate.model();
     switch (control) {
     case PanelControl::voiceFollow:
+        // What a start from this button reports in the next few seconds is shown at the button.
+        if (!(m_delegate.voiceFollow() && m_delegate.voiceFollow()->isListening()()))
+            m_voiceStartPending = m_delegate.loop().schedule(std::chrono::seconds(3), [] {});
         m_delegate.toggleVoiceFollow();
         break;
     case PanelControl::autoScroll:

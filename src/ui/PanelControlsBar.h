@@ -55,6 +55,8 @@ private:
     std::function<void()> m_quit;
     std::vector<PanelControlButton*> m_buttons;
     std::vector<std::unique_ptr<RepeatWhileHeld>> m_repeats;
+    // Pending for a few seconds after the voice button started voice follow.
+    TimerHandle m_voiceStartPending;
     SubscriptionBag m_subscriptions;
 };
 

@@ -88,6 +88,23 @@ QColor FollowingTextCanvas::toneColour(HighlightTone tone)
 
 namespace {
 
+bool hasRightToLeft(const QString& text)
+{
+    for (const char32_t c : text.toUcs4()) {
+        switch (QChar::direction(c)) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirRLI:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
 bool sameText(const std::shared_ptr<const std::string>& a, const std::shared_ptr<const std::string>& b)
 {
     if (a == b)
@@ -128,13 +145,15 @@ void FollowingTextCanvas::setText(const std::string& text, double fontSize)
 
     m_paragraphs.clear();
     m_lines.clear();
+    m_pictures.clear();
     if (!m_text.isEmpty()) {
         qsizetype start = 0;
         while (true) {
             const qsizetype end = m_text.indexOf(QLatin1Char('\n'), start);
             const qsizetype stop = end < 0 ? m_text.size() : end;
-            auto layout = std::make_unique<QTextLayout>(m_text.mid(start, stop - start), m_font);
-            m_paragraphs.push_back(Paragraph { start, 0, 0, std::move(layout) });
+            const QString paragraph = m_text.mid(start, stop - start);
+            auto layout = std::make_unique<QTextLayout>(paragraph, m_font);
+            m_paragraphs.push_back(Paragraph { start, 0, 0, std::move(layout), hasRightToLeft(paragraph) });
             if (end < 0)
                 break;
             start = end + 1;
@@ -164,6 +183,7 @@ void FollowingTextCanvas::ensureWidth()
 void FollowingTextCanvas::layOut()
 {
     m_lines.clear();
+    m_pictures.clear();
     if (m_paragraphs.empty())
         return;
     const double lineWidth = std::max(m_measuredWidth, 1.0);
@@ -262,28 +282,116 @@ void FollowingTextCanvas::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     painter.setClipRect(rect());
-    painter.setFont(m_font);
+    ++m_frameNumber;
+
+    // Pictures are drawn at the device's scale, so putting them on the view copies pixels.
+    const double deviceScale = std::abs(painter.deviceTransform().m22());
+    const double scale = deviceScale > 0 ? deviceScale : 1.0;
+    if (scale != m_pictureScale) {
+        m_pictures.clear();
+        m_pictureScale = scale;
+    }
+
     const double top = m_scroll.scrollY();
     const FollowTextLines::Range inView = m_lines.linesBetween(top, top + height());
-    for (size_t index = inView.first; index < inView.last; ++index)
-        drawLine(painter, index);
+    for (size_t index = inView.first; index < inView.last; ++index) {
+        // Whole device pixels, as a glyph's position is rounded when drawn directly.
+        const double y = std::round((m_lines[index].top - pictureMargin() - top) * scale) / scale;
+        putLine(painter, index, y);
+    }
     logFrame();
 }
 
-void FollowingTextCanvas::drawLine(QPainter& painter, size_t index) const
+double FollowingTextCanvas::pictureMargin() const
+{
+    // Room for marks that reach above the line's ascent, and for glyphs reaching past their
+    // advance at the end of a line.
+    return std::ceil(0.25 * m_fontSize);
+}
+
+void FollowingTextCanvas::putLine(QPainter& painter, size_t index, double y)
+{
+    const TextLineBox& box = m_lines[index];
+    const Paragraph& paragraph = m_paragraphs[paragraphOf(index)];
+    const std::vector<HighlightTones::Run> runs = m_tones.runs(box.start, box.end);
+    if (runs.empty())
+        return;
+    if (paragraph.bidirectional && runs.size() > 1) {
+        painter.drawImage(QPointF(0, y), linePicture(index, HighlightTone::unread, runs));
+        return;
+    }
+    const QTextLine line = paragraph.layout->lineAt(static_cast<int>(index - paragraph.firstLine));
+    for (const HighlightTones::Run& run : runs) {
+        // Read text is the white picture at the opacity of the dimmed colour.
+        const bool green = run.tone == HighlightTone::reading;
+        const QImage& picture = linePicture(index, green ? HighlightTone::reading : HighlightTone::unread, {});
+        const bool whole = runs.size() == 1;
+        painter.save();
+        if (!whole) {
+            const double left = run.from == box.start ? 0 : line.cursorToX(static_cast<int>(run.from - paragraph.start));
+            const double right = run.to == box.end ? width()
+                                                   : line.cursorToX(static_cast<int>(run.to - paragraph.start));
+            painter.setClipRect(QRectF(left, y, right - left, picture.deviceIndependentSize().height()), Qt::IntersectClip);
+        }
+        painter.setOpacity(toneColour(run.tone).alphaF());
+        painter.drawImage(QPointF(0, y), picture);
+        painter.restore();
+    }
+}
+
+const QImage& FollowingTextCanvas::linePicture(
+    size_t index, HighlightTone ink, const std::vector<HighlightTones::Run>& runs)
+{
+    for (LinePicture& picture : m_pictures) {
+        if (picture.line == index && picture.ink == ink && picture.runs == runs) {
+            picture.lastUsed = m_frameNumber;
+            return picture.pixels;
+        }
+    }
+    const TextLineBox& box = m_lines[index];
+    // A bidirectional line's picture in older colours is never used again.
+    if (!runs.empty())
+        std::erase_if(m_pictures, [index](const LinePicture& picture) { return picture.line == index && !picture.runs.empty(); });
+    // Keep two pictures for each line of a full view and a few to spare; the oldest goes first.
+    const size_t capacity = 2 * static_cast<size_t>(std::ceil(height() / std::max(box.height, 1.0))) + 6;
+    if (m_pictures.size() >= capacity) {
+        auto oldest = std::min_element(m_pictures.begin(), m_pictures.end(),
+            [](const LinePicture& a, const LinePicture& b) { return a.lastUsed < b.lastUsed; });
+        m_pictures.erase(oldest);
+    }
+
+    // As wide as the line's text with room for a glyph reaching past its advance, and as tall
+    // as its box with room above; the box already holds the spacing below.
+    const Paragraph& paragraph = m_paragraphs[paragraphOf(index)];
+    const QTextLine line = paragraph.layout->lineAt(static_cast<int>(index - paragraph.firstLine));
+    const double margin = pictureMargin();
+    const double pictureWidth = std::min<double>(width(), line.naturalTextWidth() + 2 * margin);
+    const QSize size(static_cast<int>(std::ceil(std::max(pictureWidth, 1.0) * m_pictureScale)),
+        static_cast<int>(std::ceil((box.height + margin) * m_pictureScale)));
+    QImage pixels(size, QImage::Format_ARGB32_Premultiplied);
+    pixels.fill(Qt::transparent);
+    pixels.setDevicePixelRatio(m_pictureScale);
+    {
+        QPainter painter(&pixels);
+        painter.translate(0, margin - box.top);
+        if (runs.empty()) {
+            painter.setPen(toneColour(ink));
+            line.draw(&painter, QPointF(0, paragraph.top));
+        } else {
+            drawLine(painter, index, runs);
+        }
+    }
+    m_pictures.push_back(LinePicture { index, ink, runs, std::move(pixels), m_frameNumber });
+    return m_pictures.back().pixels;
+}
+
+void FollowingTextCanvas::drawLine(QPainter& painter, size_t index, const std::vector<HighlightTones::Run>& runs) const
 {
     const Paragraph& paragraph = m_paragraphs[paragraphOf(index)];
     const QTextLine line = paragraph.layout->lineAt(static_cast<int>(index - paragraph.firstLine));
-    const QPointF origin(0, paragraph.top - m_scroll.scrollY());
-    const TextLineBox& box = m_lines[index];
-    const std::vector<HighlightTones::Run> runs = m_tones.runs(box.start, box.end);
-    if (runs.size() <= 1) {
-        painter.setPen(toneColour(runs.empty() ? HighlightTone::unread : runs.front().tone));
-        line.draw(&painter, origin);
-        return;
-    }
-    // Only the line where the tones change is drawn in pieces: the glyphs of each run, found
-    // in logical order, so a run keeps its colour whatever the direction of the text.
+    const QPointF origin(0, paragraph.top);
+    // The glyphs of each run, found in logical order, so a run keeps its colour whatever the
+    // direction of the text.
     for (const HighlightTones::Run& run : runs) {
         painter.setPen(toneColour(run.tone));
         const auto glyphRuns

@@ -9,6 +9,7 @@
 #include "follow/Utf16Offsets.h"
 
 #include <QFont>
+#include <QImage>
 #include <QString>
 #include <QWidget>
 
@@ -44,10 +45,14 @@ struct FollowingTextView {
 // green, scrolled so the reading line sits near an anchor height and glides after it.
 //
 // The text is laid out once per text, font size and width (one layout per line of the
-// script); a frame finds the lines in view by binary search and draws only those, and a move
-// of the reading position recolours only the band between the old and new position. So a
-// frame costs the same however long the script is. The arithmetic lives in the follow
-// library; this widget measures, draws and times.
+// script). A move of the reading position recolours only the band between the old and new
+// position. A frame finds the lines in view by binary search and puts them on the view from
+// pictures of single lines, drawn at the device's scale in white once when the line comes
+// into view, and once more in green when it is being read; where a line changes colour, each
+// part comes from its picture through a clip. So a frame costs the same however long the
+// script is, and about as much as copying the lines in view; glyphs are drawn again only for
+// a line newly in view. The arithmetic lives in the follow library; this widget measures,
+// draws and times.
 //
 // Transparent: it draws no background of its own.
 class FollowingTextCanvas final : public QWidget {
@@ -86,6 +91,9 @@ private:
         double top;
         size_t firstLine; // index in m_lines
         std::unique_ptr<QTextLayout> layout;
+        // Holds right-to-left text: a run of characters may then fall apart on screen, so its
+        // lines are drawn with their colours rather than cut from single-colour pictures.
+        bool bidirectional;
     };
 
     void setText(const std::string& text, double fontSize);
@@ -94,7 +102,12 @@ private:
     void updateHighlight();
     void updateScroll();
     size_t paragraphOf(size_t line) const;
-    void drawLine(QPainter& painter, size_t line) const;
+    // Line `line` on a clear picture at the device scale: in `ink`, or, when `runs` are given,
+    // in the colours of those runs. Drawn on first use, then kept while it is in use.
+    const QImage& linePicture(size_t line, HighlightTone ink, const std::vector<HighlightTones::Run>& runs);
+    double pictureMargin() const;
+    void putLine(QPainter& painter, size_t line, double y);
+    void drawLine(QPainter& painter, size_t line, const std::vector<HighlightTones::Run>& runs) const;
     void logFrame();
 
     MainLoop& m_loop;
@@ -116,6 +129,18 @@ private:
     // finishes also when the controller has stopped publishing.
     TimerHandle m_frame;
     FrameDiagnosticsSampler m_sampler;
+
+    struct LinePicture {
+        size_t line;
+        HighlightTone ink; // unread (white) or reading (green)
+        std::vector<HighlightTones::Run> runs; // or the colours of a bidirectional line
+        QImage pixels;
+        uint64_t lastUsed;
+    };
+    // Pictures of the lines in view and a few more; dropped on a new layout or device scale.
+    std::vector<LinePicture> m_pictures;
+    double m_pictureScale = 0;
+    uint64_t m_frameNumber = 0;
 };
 
 } // namespace tavilo

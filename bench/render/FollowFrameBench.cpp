@@ -1,6 +1,7 @@
 // Cost of one frame of the voice-follow text: the following canvas in the content rectangle
-// of a 600 × 150-point notch panel (18 points at the sides, 58 at the top, 16 at the bottom)
-// or of a 1220 × 728-point floating window (18 at the sides, 44 at the top, 16 at the bottom),
+// of a 600 × 150-point notch panel (18 points at the sides, 58 at the top, 16 at the bottom;
+// also at 600 × 280, the panel's default height while listening) or of a 1220 × 728-point
+// floating window (18 at the sides, 44 at the top, 16 at the bottom),
 // while the reading moves on at ten characters a second. One frame is what the app does every
 // 1/60 s while the controller's display loop runs: the clock moves on, the canvas takes the
 // new offsets (highlight, and a scroll lead four characters ahead), and the panel is drawn into
@@ -13,7 +14,7 @@
 // are shared, and wall time then measures the neighbours too) and the median wall time
 // ("wall_median_us"); the time per iteration is the mean wall time. A frame must cost the
 // same whatever the script's length, once the script fills the view: 100 words fill only a
-// few lines of the floating window, so 1,000 words show it there. The last benchmarks give the one-off costs that do
+// few lines of the taller views, so 1,000 words show it there. The last benchmarks give the one-off costs that do
 // grow with the length: taking a new script, and laying it out again for a new width.
 
 #include "base/ManualLoop.h"
@@ -194,6 +195,12 @@ void BM_NotchFollowFrame(benchmark::State& state)
     runFrames(state, QSize(600, 150), QRect(18, 58, 600 - 36, 150 - 58 - 16), 20);
 }
 
+// The notch panel at its default height while voice follow listens (280 points).
+void BM_ListeningNotchFollowFrame(benchmark::State& state)
+{
+    runFrames(state, QSize(600, 280), QRect(18, 58, 600 - 36, 280 - 58 - 16), 20);
+}
+
 // The font is the adaptive one of that width (1220 / 20 = 61 points) or, with the most lines
 // in view, the default fixed size of 20 points.
 void BM_FloatingFollowFrame(benchmark::State& state)
@@ -235,6 +242,15 @@ void BM_LayOutAgain(benchmark::State& state)
 BENCHMARK(BM_NotchFollowFrame)
     ->ArgNames({ "words", "ratio", "zh" })
     ->Args({ 100, 2, 0 })
+    ->Args({ 10000, 2, 0 })
+    ->Args({ 100, 2, 1 })
+    ->Args({ 1000, 2, 1 })
+    ->Args({ 10000, 2, 1 })
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListeningNotchFollowFrame)
+    ->ArgNames({ "words", "ratio", "zh" })
+    ->Args({ 100, 2, 0 })
+    ->Args({ 1000, 2, 0 })
     ->Args({ 10000, 2, 0 })
     ->Args({ 100, 2, 1 })
     ->Args({ 1000, 2, 1 })

@@ -31,8 +31,7 @@ FollowingPrompterView::FollowingPrompterView(VoiceFollowController& controller, 
     m_subscriptions += m_controller.cursor().observeChanges(soon);
     // Set on every recognition result: the frame diagnostics count results.
     m_subscriptions += m_controller.recognizedText().observeChanges(soon);
-    // The first frame comes with the first size: laying a long script out at a width it
-    // never shows would cost as much as the real layout.
+    // The first frame comes with the first size (see refresh).
 }
 
 FollowingPrompterView::~FollowingPrompterView()
@@ -97,13 +96,15 @@ void FollowingPrompterView::refreshSoon()
 
 void FollowingPrompterView::refresh()
 {
-    m_canvas->apply(frame());
+    if (m_sized)
+        m_canvas->apply(frame());
 }
 
 void FollowingPrompterView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     m_canvas->setGeometry(rect());
+    m_sized = true;
     refresh();
 }
 

@@ -52,6 +52,9 @@ private:
     // The controller's lines joined, made again after each new script.
     std::shared_ptr<const std::string> m_text;
     FollowingTextCanvas* m_canvas;
+    // Frames wait for the first size: laying a long script out at a width it never shows
+    // would cost as much as the real layout.
+    bool m_sized = false;
     bool m_refreshPending = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     SubscriptionBag m_subscriptions;

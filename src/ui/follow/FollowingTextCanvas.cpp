@@ -293,12 +293,12 @@ void FollowingTextCanvas::paintEvent(QPaintEvent*)
     }
 
     const double top = m_scroll.scrollY();
+    // The text moves by whole device pixels, all lines together, so the pictures are copied
+    // pixel for pixel and the lines keep their distances while they move.
+    const double shift = std::round(top * scale) / scale;
     const FollowTextLines::Range inView = m_lines.linesBetween(top, top + height());
-    for (size_t index = inView.first; index < inView.last; ++index) {
-        // Whole device pixels, as a glyph's position is rounded when drawn directly.
-        const double y = std::round((m_lines[index].top - pictureMargin() - top) * scale) / scale;
-        putLine(painter, index, y);
-    }
+    for (size_t index = inView.first; index < inView.last; ++index)
+        putLine(painter, index, pictureTop(index) - shift);
     logFrame();
 }
 
@@ -307,6 +307,13 @@ double FollowingTextCanvas::pictureMargin() const
     // Room for marks that reach above the line's ascent, and for glyphs reaching past their
     // advance at the end of a line.
     return std::ceil(0.25 * m_fontSize);
+}
+
+double FollowingTextCanvas::pictureTop(size_t index) const
+{
+    // On a device pixel of the text's own grid, so a picture holds its line where the whole
+    // text drawn at once would have it.
+    return std::floor((m_lines[index].top - pictureMargin()) * m_pictureScale) / m_pictureScale;
 }
 
 void FollowingTextCanvas::putLine(QPainter& painter, size_t index, double y)
@@ -364,16 +371,16 @@ const QImage& FollowingTextCanvas::linePicture(
     // as its box with room above; the box already holds the spacing below.
     const Paragraph& paragraph = m_paragraphs[paragraphOf(index)];
     const QTextLine line = paragraph.layout->lineAt(static_cast<int>(index - paragraph.firstLine));
-    const double margin = pictureMargin();
-    const double pictureWidth = std::min<double>(width(), line.naturalTextWidth() + 2 * margin);
+    const double top = pictureTop(index);
+    const double pictureWidth = std::min<double>(width(), line.naturalTextWidth() + 2 * pictureMargin());
     const QSize size(static_cast<int>(std::ceil(std::max(pictureWidth, 1.0) * m_pictureScale)),
-        static_cast<int>(std::ceil((box.height + margin) * m_pictureScale)));
+        static_cast<int>(std::ceil((box.bottom() - top) * m_pictureScale)));
     QImage pixels(size, QImage::Format_ARGB32_Premultiplied);
     pixels.fill(Qt::transparent);
     pixels.setDevicePixelRatio(m_pictureScale);
     {
         QPainter painter(&pixels);
-        painter.translate(0, margin - box.top);
+        painter.translate(0, -top);
         if (runs.empty()) {
             painter.setPen(toneColour(ink));
             line.draw(&painter, QPointF(0, paragraph.top));

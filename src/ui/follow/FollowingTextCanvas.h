@@ -106,6 +106,8 @@ private:
     // in the colours of those runs. Drawn on first use, then kept while it is in use.
     const QImage& linePicture(size_t line, HighlightTone ink, const std::vector<HighlightTones::Run>& runs);
     double pictureMargin() const;
+    // Where line `line`'s picture starts, from the top of the text.
+    double pictureTop(size_t line) const;
     void putLine(QPainter& painter, size_t line, double y);
     void drawLine(QPainter& painter, size_t line, const std::vector<HighlightTones::Run>& runs) const;
     void logFrame();

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <random>
 
 using namespace tavilo;
@@ -26,6 +27,8 @@ struct Utf16Case {
     std::u16string utf16;
     std::vector<int64_t> offsets;
 };
+
+void PrintTo(const Utf16Case& c, std::ostream* os) { *os << c.name; }
 
 class Utf16Offsets : public testing::TestWithParam<Utf16Case> {};
 
@@ -70,6 +73,8 @@ struct BandCase {
     int64_t position;
     std::vector<HighlightBand> bands;
 };
+
+void PrintTo(const BandCase& c, std::ostream* os) { *os << c.name; }
 
 class HighlightBands : public testing::TestWithParam<BandCase> {};
 

@@ -77,7 +77,6 @@ public:
     const Utf16Text& utf16() const { return m_utf16; }
     // The line box and position along it of a character, as the scroll measures it.
     std::optional<LeadLine> leadLineOf(int64_t character) const;
-    QFont textFont() const { return m_font; }
 
     static QColor toneColour(HighlightTone tone);
 

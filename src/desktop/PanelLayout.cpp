@@ -46,6 +46,8 @@ bool isOnlyAnOutline(const CueScript& script)
 
 PanelContent panelContent(PanelSurface surface, const PanelState& state)
 {
+    if (state.isListening)
+        return PanelContent::following;
     if (state.readingMode == ReadingMode::cue)
         return PanelContent::cueCard;
     if (state.miniPrompterEnabled && surface == PanelSurface::notch)
@@ -57,7 +59,8 @@ PanelContent panelContent(PanelSurface surface, const PanelState& state)
 
 bool contentSetsNotchHeight(PanelContent content)
 {
-    return content == PanelContent::cueCard || content == PanelContent::miniPrompter;
+    return content == PanelContent::cueCard || content == PanelContent::miniPrompter
+        || content == PanelContent::following;
 }
 
 double adaptiveFontSize(double panelWidth)

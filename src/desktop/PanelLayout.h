@@ -14,7 +14,7 @@ struct CueScript;
 // model's values into a PanelState, call these and apply the result.
 
 enum class PanelSurface { notch, floating };
-enum class PanelContent { none, scrolling, miniPrompter, cueCard, cueEnterHint };
+enum class PanelContent { none, scrolling, miniPrompter, cueCard, cueEnterHint, following };
 
 // The model's values the rules read.
 struct PanelState {
@@ -67,10 +67,10 @@ struct PanelInsets {
 // trimmed: there is nothing to scroll, only cue cards to show.
 bool isOnlyAnOutline(const CueScript& script);
 
-// The first that applies: cue mode shows the cue card; the mini prompter, when it is on,
-// on the notch panel only; a script that is only an outline, the hint to enter cue mode;
-// otherwise the scrolling text. Never none, which only a hidden panel has.
-// FIXME: while voice follow listens the following text goes first.
+// The first that applies: while voice follow listens, the text that follows the voice; cue
+// mode shows the cue card; the mini prompter, when it is on, on the notch panel only; a
+// script that is only an outline, the hint to enter cue mode; otherwise the scrolling text.
+// Never none, which only a hidden panel has.
 PanelContent panelContent(PanelSurface surface, const PanelState& state);
 
 // Whether the notch panel's height depends on the content being this one: a change to or

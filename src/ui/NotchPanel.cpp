@@ -10,6 +10,7 @@
 #include "UiFont.h"
 #include "ui/cue/CueCardView.h"
 #include "ui/cue/CueEnterHintView.h"
+#include "ui/follow/FollowingPrompterView.h"
 
 #include "app/AppDelegate.h"
 #include "desktop/ScreenPlacement.h"
@@ -123,6 +124,12 @@ NotchPanel::NotchPanel(AppDelegate& delegate, Surface surface, std::function<voi
     m_subscriptions += model.readingMode.observeChanges(contentMayChange);
     m_subscriptions += model.miniPrompterEnabled.observeChanges(contentMayChange);
     m_subscriptions += model.cueScript.observeChanges(contentMayChange);
+    if (VoiceFollowController* voice = delegate.voiceFollow()) {
+        m_subscriptions += voice->isListening().observeChanges([this](bool) {
+            updateContent();
+            place();
+        });
+    }
     m_subscriptions += model.fontSize.observeChanges([this](double) {
         applyFontSize();
         place();
@@ -161,8 +168,7 @@ PanelState NotchPanel::state() const
         .overlayHeight = model.overlayHeight(),
         .cueNotchHeight = model.cueNotchHeight(),
         .voiceFollowNotchHeight = model.voiceFollowNotchHeight(),
-        // FIXME: the voice-follow controller's isListening once the delegate owns it.
-        .isListening = false,
+        .isListening = m_delegate.voiceFollow() && m_delegate.voiceFollow()->isListening()(),
         .floatingWidth = model.floatingWidth(),
         .floatingHeight = model.floatingHeight(),
         .floatingOriginX = model.floatingOriginX(),
@@ -188,6 +194,8 @@ void NotchPanel::applyFontSize()
         mini->setFontSize(points);
     if (auto* card = dynamic_cast<CueCardView*>(m_content))
         card->setFontSize(points);
+    if (auto* following = dynamic_cast<FollowingPrompterView*>(m_content))
+        following->setFontSize(points);
 }
 
 NotchPanel::~NotchPanel() = default;
@@ -240,6 +248,13 @@ void NotchPanel::updateContent()
     }
     case Content::cueEnterHint:
         m_content = new CueEnterHintView(texts, this);
+        break;
+    case Content::following:
+        m_content = new FollowingPrompterView(*m_delegate.voiceFollow(), m_delegate.loop(),
+            *m_delegate.followDiagnostics(), model.fontSize(),
+            m_surface == Surface::notch ? FollowingPrompterView::kNotchAnchorFraction
+                                        : FollowingPrompterView::kFloatingAnchorFraction,
+            this);
         break;
     case Content::none:
         break;

@@ -40,8 +40,12 @@ TEST(PanelLayout, ContentIsTheFirstThatApplies)
         bool mini;
         bool outline;
         PanelContent expected;
+        bool listening = false;
     };
     const Row rows[] = {
+        // Listening goes first, in cue mode and on both surfaces.
+        { PanelSurface::notch, ReadingMode::cue, true, true, PanelContent::following, true },
+        { PanelSurface::floating, ReadingMode::normal, false, false, PanelContent::following, true },
         { PanelSurface::notch, ReadingMode::normal, false, false, PanelContent::scrolling },
         { PanelSurface::notch, ReadingMode::normal, true, false, PanelContent::miniPrompter },
         { PanelSurface::notch, ReadingMode::normal, true, true, PanelContent::miniPrompter },
@@ -53,10 +57,13 @@ TEST(PanelLayout, ContentIsTheFirstThatApplies)
         { PanelSurface::floating, ReadingMode::cue, true, false, PanelContent::cueCard },
     };
     for (const Row& row : rows) {
-        const PanelState state { .readingMode = row.mode, .miniPrompterEnabled = row.mini, .scriptIsOnlyAnOutline = row.outline };
+        const PanelState state { .readingMode = row.mode,
+            .miniPrompterEnabled = row.mini,
+            .scriptIsOnlyAnOutline = row.outline,
+            .isListening = row.listening };
         EXPECT_EQ(panelContent(row.surface, state), row.expected)
             << "floating " << (row.surface == PanelSurface::floating) << ", cue " << (row.mode == ReadingMode::cue)
-            << ", mini " << row.mini << ", outline " << row.outline;
+            << ", mini " << row.mini << ", outline " << row.outline << ", listening " << row.listening;
     }
 }
 

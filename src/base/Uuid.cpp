@@ -1,5 +1,7 @@
 #include "Uuid.h"
 
+#include "base/Hex.h"
+
 #include <mutex>
 #include <random>
 
@@ -15,17 +17,6 @@ std::mt19937_64& generator()
         return std::mt19937_64(seed);
     }();
     return engine;
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 } // namespace
@@ -62,8 +53,8 @@ std::optional<Uuid> Uuid::fromString(std::string_view text)
             ++i;
             continue;
         }
-        const int hi = hexValue(text[i]);
-        const int lo = hexValue(text[i + 1]);
+        const int hi = hexDigitValue(text[i]);
+        const int lo = hexDigitValue(text[i + 1]);
         if (hi < 0 || lo < 0)
             return std::nullopt;
         id.m_bytes[byte++] = static_cast<uint8_t>(hi << 4 | lo);

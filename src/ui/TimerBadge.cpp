@@ -1,5 +1,7 @@
 #include "TimerBadge.h"
 
+#include "TabularDigits.h"
+
 #include "UiFont.h"
 #include "core/PrompterModel.h"
 #include "core/TimerEngine.h"
@@ -24,41 +26,6 @@ constexpr double kIconSide = 10; // a 9-point symbol's box
 
 // Linux desktops offer no haptic feedback; the badge still decides when a tap is due.
 void performGenericHaptic() { }
-
-// Digits set in cells of one width, so the clock does not shift as it counts (the interface
-// fonts' own figures are not reliably tabular, and Qt 6.4 cannot ask for the feature).
-double digitCell(const QFontMetricsF& metrics)
-{
-    double widest = 0;
-    for (char c = '0'; c <= '9'; ++c)
-        widest = std::max(widest, metrics.horizontalAdvance(QChar(c)));
-    return widest;
-}
-
-double tabularWidth(const QString& text, const QFontMetricsF& metrics)
-{
-    const double cell = digitCell(metrics);
-    double width = 0;
-    for (QChar c : text)
-        width += c.isDigit() ? cell : metrics.horizontalAdvance(c);
-    return width;
-}
-
-void drawTabular(QPainter& painter, QPointF baseline, const QString& text, const QFontMetricsF& metrics)
-{
-    const double cell = digitCell(metrics);
-    double x = baseline.x();
-    for (QChar c : text) {
-        const double advance = metrics.horizontalAdvance(c);
-        if (c.isDigit()) {
-            painter.drawText(QPointF(x + (cell - advance) / 2, baseline.y()), QString(c));
-            x += cell;
-        } else {
-            painter.drawText(QPointF(x, baseline.y()), QString(c));
-            x += advance;
-        }
-    }
-}
 
 // Small line drawings standing in for the stopwatch, timer and hourglass symbols.
 void drawIcon(QPainter& painter, TimerMode mode, const QRectF& box, const QColor& colour)

@@ -4,6 +4,7 @@
 
 #include "core/PrompterModel.h"
 #include "strings/LocalizationManager.h"
+#include "ui/TabularDigits.h"
 #include "ui/UiFont.h"
 
 #include <QFontMetricsF>
@@ -207,7 +208,7 @@ void CueCardPage::layOutHeader()
     auto add = [&](const std::string& text, const QFont& font, const QColor& colour) {
         const QString shown = qs(text);
         m_headerItems.push_back({ shown, font, colour, x });
-        x += cueview::tabularWidth(shown, QFontMetricsF(font));
+        x += tabularWidth(shown, QFontMetricsF(font));
     };
     if (m_header.position.empty())
         return;
@@ -232,7 +233,7 @@ std::optional<CueCardPage::TextLook> CueCardPage::sectionTimerLook() const
     const HeaderItem& item = m_headerItems.back();
     const QFontMetricsF metrics(item.font);
     const QRectF rect(item.x, m_stack.headerTop + m_headerBaseline - metrics.ascent(),
-        cueview::tabularWidth(item.text, metrics), metrics.ascent() + metrics.descent());
+        tabularWidth(item.text, metrics), metrics.ascent() + metrics.descent());
     return TextLook { item.text, item.colour, item.font, rect };
 }
 
@@ -296,7 +297,7 @@ void CueCardPage::paintHeader(QPainter& painter) const
     for (const HeaderItem& item : m_headerItems) {
         painter.setFont(item.font);
         painter.setPen(item.colour);
-        cueview::drawTabular(painter, QPointF(item.x, m_stack.headerTop + m_headerBaseline), item.text,
+        drawTabular(painter, QPointF(item.x, m_stack.headerTop + m_headerBaseline), item.text,
             QFontMetricsF(item.font));
     }
     if (m_timerSymbolCentre) {

@@ -2,6 +2,7 @@
 
 #include "core/PrompterModel.h"
 #include "strings/LocalizationManager.h"
+#include "ui/TabularDigits.h"
 #include "ui/UiFont.h"
 
 #include <QFontMetricsF>
@@ -113,7 +114,7 @@ void CueOverviewPage::rebuild()
     m_numberColumnWidth = kOverviewNumberColumnMinWidth;
     for (const OverviewRow& row : rows)
         m_numberColumnWidth
-            = std::max(m_numberColumnWidth, cueview::tabularWidth(QString::number(row.number), numberMetrics));
+            = std::max(m_numberColumnWidth, tabularWidth(QString::number(row.number), numberMetrics));
 
     m_rows.clear();
     std::vector<double> heights;
@@ -202,9 +203,9 @@ void CueOverviewPage::paintEvent(QPaintEvent* event)
 
         painter.setFont(m_numberFont);
         painter.setPen(isCurrent ? QColor(Qt::white) : whiteAt(0.5));
-        const double numberWidth = cueview::tabularWidth(row.number, numberMetrics);
+        const double numberWidth = tabularWidth(row.number, numberMetrics);
         const QPointF numberBaseline(x + m_numberColumnWidth - numberWidth, baseline);
-        cueview::drawTabular(painter, numberBaseline, row.number, numberMetrics);
+        drawTabular(painter, numberBaseline, row.number, numberMetrics);
         x += m_numberColumnWidth + kOverviewColumnSpacing;
 
         row.title.draw(painter, QPointF(x, baseline - row.title.firstAscent()), whiteAt(titleOpacity(row.tone)));

@@ -19,11 +19,6 @@ QColor whiteAt(double opacity);
 // The section timer's colour past its budget, the red of the run timer's badge.
 QColor overBudgetRed();
 
-// Digits set in cells of one width, so a count or clock does not shift as it changes (the
-// interface fonts' own figures are not reliably tabular, and Qt 6.4 cannot ask for the feature).
-double tabularWidth(const QString& text, const QFontMetricsF& metrics);
-void drawTabular(QPainter& painter, QPointF baseline, const QString& text, const QFontMetricsF& metrics);
-
 // A text laid out once at a width and drawn many times: wrapped at word boundaries (anywhere in
 // a word too long for a line), line breaks in the text kept, and with a line limit the last
 // line elided.

@@ -10,8 +10,9 @@ QApplication& offscreenApplication()
     static int argc = 1;
     static char name[] = "tavilo_ui_tests";
     static char* argv[] = { name, nullptr };
-    // The platform is chosen when the application is made.
-    if (!QCoreApplication::instance())
+    // The platform is chosen when the application is made. A test program may ask for the
+    // offscreen platform with options of its own (a layout of several screens).
+    if (!QCoreApplication::instance() && !qgetenv("QT_QPA_PLATFORM").startsWith("offscreen"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // WORKAROUND: Qt keeps its list of input devices in a global made on first use. Made
     // after this static application, it would be gone before the application deletes the

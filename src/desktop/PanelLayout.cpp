@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 
 namespace tavilo {
 
@@ -15,14 +14,6 @@ namespace {
 int roundedToPoint(double value)
 {
     return static_cast<int>(std::lround(value));
-}
-
-// The centre of [start, start + length) as Qt's QRect reports it: the midpoint of the first
-// and the last point, in whole points.
-double integerCentre(int start, int length)
-{
-    const int64_t last = int64_t { start } + length - 1;
-    return static_cast<double>((int64_t { start } + last) / 2);
 }
 
 } // namespace
@@ -104,15 +95,18 @@ PanelRect notchPanelFrame(const PanelState& state, const std::optional<PanelRect
 PanelRect floatingPanelFirstFrame(const PanelState& state, const std::optional<PanelRect>& availableArea)
 {
     const PanelSize minimum = floatingMinimumSize();
-    const int width = roundedToPoint(std::max<double>(state.floatingWidth, minimum.width));
-    const int height = roundedToPoint(std::max<double>(state.floatingHeight, minimum.height));
+    const double w = std::max<double>(state.floatingWidth, minimum.width);
+    const double h = std::max<double>(state.floatingHeight, minimum.height);
+    const int width = roundedToPoint(w);
+    const int height = roundedToPoint(h);
     if (std::isfinite(state.floatingOriginX) && std::isfinite(state.floatingOriginY))
         return { roundedToPoint(state.floatingOriginX), roundedToPoint(state.floatingOriginY), width, height };
     if (!availableArea)
         return { 200, 200, width, height };
+    // Centred on the area's true middle, halves rounded away from zero.
     const PanelRect& area = *availableArea;
-    return { roundedToPoint(integerCentre(area.x, area.width) + 0.5 - width * 0.5),
-        roundedToPoint(integerCentre(area.y, area.height) + 0.5 - height * 0.5), width, height };
+    return { roundedToPoint(area.x + area.width * 0.5 - w * 0.5), roundedToPoint(area.y + area.height * 0.5 - h * 0.5),
+        width, height };
 }
 
 PanelInsets contentInsets(PanelSurface surface)

@@ -106,8 +106,6 @@ PanelSize floatingMaximumSize();
 // stored origin when both coordinates are finite, else centred in the screen's available
 // area, else at (200, 200) when there is no screen. The window system holds the size to
 // floatingMaximumSize().
-// FIXME: the centre is the area's integer centre (its last point included, rounded down)
-// plus half a point, which can put the panel half a point off the true centre.
 PanelRect floatingPanelFirstFrame(const PanelState& state, const std::optional<PanelRect>& availableArea);
 
 // The content's padding inside the panel: room for the control bar above, the edge below.

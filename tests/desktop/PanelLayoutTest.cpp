@@ -184,7 +184,8 @@ TEST(PanelLayout, FloatingFirstFrameIsTheStoredOneOrCentred)
         { 700, 320, -300, 20, std::nullopt, { -300, 20, 700, 320 } },
         // Never placed: centred in the available area; without a screen at (200, 200).
         { 700, 320, NaN, NaN, screen, { 370, 290, 700, 320 } },
-        { 701, 321, NaN, NaN, screen, { 369, 289, 701, 321 } },
+        // 720 − 350.5 and 450 − 160.5 round away from zero.
+        { 701, 321, NaN, NaN, screen, { 370, 290, 701, 321 } },
         { 700, 320, 100, NaN, PanelRect { 0, 27, 1440, 873 }, { 370, 304, 700, 320 } },
         { 700, 320, infinity, 50, screen, { 370, 290, 700, 320 } },
         { 700, 320, NaN, NaN, std::nullopt, { 200, 200, 700, 320 } },

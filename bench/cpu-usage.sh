@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# CPU use of the running app while idle and while scrolling a long script, measured from
-# /proc/PID/stat (user + system time) over a fixed window, under a private Xvfb.
+# CPU use of the running app, and of the X server that puts its frames on screen, while idle
+# and while scrolling a long script, measured from /proc/PID/stat (user + system time) over a
+# fixed window, under a private Xvfb.
 # Usage: bench/cpu-usage.sh [path/to/tavilo] [seconds] [width] [height] [notch|floating]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -31,16 +32,27 @@ JSON
   "$binary" 2>/dev/null &
   pid=$!
   sleep 2
-  ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
+  # The private Xvfb is a child of tools/with-xvfb.sh, which runs this function.
+  xpid=$(pgrep -P "$PPID" -x Xvfb || true)
+  ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
   hz=$(getconf CLK_TCK)
-  a=$(ticks); sleep "$window"; b=$(ticks)
-  idle=$(python3 -c "print(f'{100.0 * ($b - $a) / $hz / $window:.2f}')")
+  percent() { python3 -c "print(f'{100.0 * ($2 - $1) / $hz / $window:.2f}')"; }
+  window_of() {
+    local a xa b xb
+    a=$(ticks "$pid"); xa=$([[ -n "$xpid" ]] && ticks "$xpid" || echo 0)
+    sleep "$window"
+    b=$(ticks "$pid"); xb=$([[ -n "$xpid" ]] && ticks "$xpid" || echo 0)
+    echo "$(percent "$a" "$b") $(percent "$xa" "$xb")"
+  }
+  read -r idle xidle < <(window_of)
   "$binary" --command startPause
   sleep 2
-  a=$(ticks); sleep "$window"; b=$(ticks)
-  scrolling=$(python3 -c "print(f'{100.0 * ($b - $a) / $hz / $window:.2f}')")
+  read -r scrolling xscrolling < <(window_of)
   kill "$pid"; wait "$pid" || true
-  echo "$mode panel ${width}x${height}, 10,000 words: idle ${idle} % of one core, scrolling ${scrolling} % of one core (over ${window} s each)"
+  server="X server not measured (not a private Xvfb)"
+  [[ -n "$xpid" ]] && server="X server: idle ${xidle} %, scrolling ${xscrolling} %"
+  echo "$mode panel ${width}x${height}, 10,000 words (over ${window} s each), % of one core:"
+  echo "  app: idle ${idle} %, scrolling ${scrolling} %; ${server}"
 }
 
 if [[ -z "${DISPLAY:-}" ]]; then

@@ -9,6 +9,7 @@
 #include <QToolTip>
 
 #include <cmath>
+#include <tuple>
 #include <map>
 #include <string>
 
@@ -25,16 +26,33 @@ int points(double value)
     return static_cast<int>(std::lround(value));
 }
 
-QSvgRenderer& iconRenderer(std::string_view icon)
+// The icon drawn at a size and device pixel ratio, kept for the process: drawing an SVG costs
+// far more than copying its pixels, and the bar is drawn often.
+const QPixmap& iconPixmap(std::string_view icon, int side, qreal ratio)
 {
-    // Each icon is parsed once for the process.
-    static std::map<std::string, std::unique_ptr<QSvgRenderer>, std::less<>> renderers;
-    auto it = renderers.find(icon);
-    if (it == renderers.end()) {
-        const QString path = QStringLiteral(":/icons/panel/%1.svg").arg(QString::fromUtf8(icon.data(), static_cast<qsizetype>(icon.size())));
-        it = renderers.emplace(std::string(icon), std::make_unique<QSvgRenderer>(path)).first;
+    struct Key {
+        std::string icon;
+        int side;
+        qreal ratio;
+        bool operator<(const Key& other) const
+        {
+            return std::tie(icon, side, ratio) < std::tie(other.icon, other.side, other.ratio);
+        }
+    };
+    static std::map<Key, QPixmap> pixmaps;
+    Key key { std::string(icon), side, ratio };
+    auto it = pixmaps.find(key);
+    if (it == pixmaps.end()) {
+        QPixmap pixmap(QSize(side, side) * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QSvgRenderer renderer(QStringLiteral(":/icons/panel/%1.svg").arg(QString::fromUtf8(icon.data(), static_cast<qsizetype>(icon.size()))));
+        QPainter painter(&pixmap);
+        renderer.render(&painter, QRectF(0, 0, side, side));
+        painter.end();
+        it = pixmaps.emplace(std::move(key), std::move(pixmap)).first;
     }
-    return *it->second;
+    return it->second;
 }
 
 } // namespace
@@ -66,7 +84,7 @@ void PanelControlButton::paintEvent(QPaintEvent*)
     painter.drawEllipse(disc);
     const double side = Metrics::icon;
     const QRectF icon((width() - side) / 2, (height() - side) / 2, side, side);
-    iconRenderer(m_look.icon).render(&painter, icon);
+    painter.drawPixmap(icon.topLeft(), iconPixmap(m_look.icon, static_cast<int>(side), painter.device()->devicePixelRatioF()));
 }
 
 PanelControlsBar::PanelControlsBar(AppDelegate& delegate, std::function<void()> quit, QWidget* parent)

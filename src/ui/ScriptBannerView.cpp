@@ -4,9 +4,8 @@
 
 #include <QEasingCurve>
 #include <QFontMetricsF>
-#include <QGraphicsOpacityEffect>
 #include <QPainter>
-#include <QPropertyAnimation>
+#include <QVariantAnimation>
 
 #include <chrono>
 
@@ -30,12 +29,15 @@ ScriptBannerView::ScriptBannerView(MainLoop& loop, const PrompterModel& model, Q
     , m_banner(loop, model)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_opacity = new QGraphicsOpacityEffect(this);
-    m_opacity->setOpacity(0);
-    setGraphicsEffect(m_opacity);
-    m_fade = new QPropertyAnimation(m_opacity, "opacity", this);
-    connect(m_fade, &QPropertyAnimation::finished, this, [this] {
-        if (m_opacity->opacity() <= 0)
+    // The fade is painted with the painter's opacity: a graphics effect would draw the banner
+    // into a buffer of its own on every frame of the text beneath.
+    m_fade = new QVariantAnimation(this);
+    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_opacity = value.toDouble();
+        update();
+    });
+    connect(m_fade, &QVariantAnimation::finished, this, [this] {
+        if (m_opacity <= 0)
             hide();
     });
     hide();
@@ -58,7 +60,7 @@ void ScriptBannerView::showChanged(bool visible)
         m_fade->setEasingCurve(QEasingCurve::InCubic);
         m_fade->setEndValue(0.0);
     }
-    m_fade->setStartValue(m_opacity->opacity());
+    m_fade->setStartValue(m_opacity);
     m_fade->start();
 }
 
@@ -78,6 +80,7 @@ void ScriptBannerView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(m_opacity);
     const QRectF capsule = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const double radius = capsule.height() / 2;
     painter.setPen(QPen(QColor(255, 255, 255, 41), 1)); // white at 0.16

@@ -5,8 +5,7 @@
 
 #include <QWidget>
 
-class QGraphicsOpacityEffect;
-class QPropertyAnimation;
+class QVariantAnimation;
 
 namespace tavilo {
 
@@ -29,8 +28,8 @@ private:
     void showChanged(bool visible);
 
     ScriptBanner m_banner;
-    QGraphicsOpacityEffect* m_opacity = nullptr;
-    QPropertyAnimation* m_fade = nullptr;
+    double m_opacity = 0;
+    QVariantAnimation* m_fade = nullptr;
     QRect m_area;
     Subscription m_visibleSubscription;
 };

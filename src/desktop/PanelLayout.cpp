@@ -109,6 +109,12 @@ PanelRect floatingPanelFirstFrame(const PanelState& state, const std::optional<P
         width, height };
 }
 
+double notchBottomRadius(double w, double h, double bottomCornerRadiusRatio, double sideWallDepthRatio)
+{
+    const double depth = sideWallDepthRatio > 0.95 ? 0.95 : (sideWallDepthRatio >= 0.6 ? sideWallDepthRatio : 0.6);
+    return std::max(0.0, std::min({ w / 2, std::max(0.0, h - depth * h), h * bottomCornerRadiusRatio }));
+}
+
 PanelInsets contentInsets(PanelSurface surface)
 {
     return { 18, surface == PanelSurface::notch ? 58 : 44, 18, 16 };

@@ -108,6 +108,11 @@ PanelSize floatingMaximumSize();
 // floatingMaximumSize().
 PanelRect floatingPanelFirstFrame(const PanelState& state, const std::optional<PanelRect>& availableArea);
 
+// The radius of the notch outline's bottom corners for a w × h rectangle: the smallest of half
+// the width, the height below the side walls (their depth ratio held to [0.6, 0.95], a ratio that
+// is not a number taken as 0.6) and the height times the corner ratio; never negative.
+double notchBottomRadius(double w, double h, double bottomCornerRadiusRatio, double sideWallDepthRatio);
+
 // The content's padding inside the panel: room for the control bar above, the edge below.
 PanelInsets contentInsets(PanelSurface surface);
 

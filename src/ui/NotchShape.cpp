@@ -1,7 +1,7 @@
 #include "NotchShape.h"
 
-#include <algorithm>
-#include <cmath>
+#include "desktop/PanelLayout.h"
+
 
 namespace tavilo {
 
@@ -11,9 +11,7 @@ QPainterPath NotchShape::path(const QRectF& rect) const
     const QRectF r = rect.adjusted(insetAmount, insetAmount, -insetAmount, -insetAmount);
     if (!(r.width() > 0) || !(r.height() > 0))
         return p;
-    const double w = r.width(), h = r.height();
-    const double depth = sideWallDepthRatio > 0.95 ? 0.95 : (sideWallDepthRatio >= 0.6 ? sideWallDepthRatio : 0.6);
-    const double radius = std::max(0.0, std::min({ w / 2, std::max(0.0, h - depth * h), h * bottomCornerRadiusRatio }));
+    const double radius = notchBottomRadius(r.width(), r.height(), bottomCornerRadiusRatio, sideWallDepthRatio);
     p.moveTo(r.topLeft());
     p.lineTo(r.topRight());
     p.lineTo(r.right(), r.bottom() - radius);

@@ -203,6 +203,25 @@ TEST(PanelLayout, FloatingFirstFrameIsTheStoredOneOrCentred)
     }
 }
 
+TEST(PanelLayout, NotchBottomRadius)
+{
+    struct Row {
+        double w, h, cornerRatio, depthRatio, radius;
+    };
+    const Row rows[] = {
+        { 200, 40, 0.18, 0.82, 7.2 },   // 40 − 0.82 × 40 = 7.2 and 0.18 × 40 = 7.2
+        { 10, 100, 0.18, 0.82, 5 },     // half the width
+        { 1000, 100, 0.5, 0.99, 5 },    // a depth above 0.95 counts as 0.95
+        { 1000, 100, 0.5, 0.3, 40 },    // below 0.6 counts as 0.6
+        { 1000, 100, 0.5, NaN, 40 },    // and so does a ratio that is not a number
+        { 0, 100, 0.18, 0.82, 0 },
+        { 100, 0, 0.18, 0.82, 0 },
+    };
+    for (const Row& row : rows)
+        EXPECT_NEAR(notchBottomRadius(row.w, row.h, row.cornerRatio, row.depthRatio), row.radius, 1e-9)
+            << row.w << " x " << row.h << ", " << row.cornerRatio << ", " << row.depthRatio;
+}
+
 TEST(PanelLayout, OnlyTheNotchFillFollowsTheBackgroundOpacity)
 {
     EXPECT_DOUBLE_EQ(panelFillOpacity(PanelSurface::notch, 0.6), 0.6);

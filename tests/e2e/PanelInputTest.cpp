@@ -11,6 +11,7 @@
 
 #include <X11/Xlib.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -101,4 +102,29 @@ TEST(PanelInput, AButtonLeavesTheFocusWhereItWasAndARightClickPastes)
     ASSERT_EQ(run("xdotool sleep 0.3 key Down key Return"), 0);
     EXPECT_TRUE(app.waitForState([](const json& s) { return s["scriptCharacters"] == 25; })) << app.lastState().dump();
     run("pkill -f 'xclip -selection clipboard'");
+}
+
+TEST(PanelInput, TheFloatingPanelKeepsAMovedAndResizedFrameAcrossARestart)
+{
+    TempDir home;
+    fs::create_directories(home.path() / "config" / "Tavilo");
+    std::ofstream(home.path() / "config" / "Tavilo" / "preferences.json")
+        << R"({"hasSavedSession": true, "script": "Words to read.", "displayMode": "floating"})";
+    const auto env = AppProcess::isolatedEnvironment(home.path());
+    auto floatingShown = [](const json& s) { return s["panels"]["floating"]["visible"] == true; };
+    const json moved = json::parse(R"({"x": 100, "y": 120, "width": 800, "height": 400})");
+    {
+        AppProcess app({}, env);
+        ASSERT_TRUE(app.waitForState(floatingShown)) << app.err() << app.lastState().dump();
+        // As a window manager would when the user drags and resizes it.
+        ASSERT_EQ(run("xdotool search --onlyvisible --name '^Tavilo$' windowmove 100 120 windowsize 800 400"), 0);
+        ASSERT_TRUE(app.waitForState([&](const json& s) { return s["panels"]["floating"]["frame"] == moved; }))
+            << app.lastState().dump();
+        app.sendSignal(SIGTERM);
+        ASSERT_EQ(app.waitForExit(20s), 0) << app.err();
+    }
+    AppProcess again({}, env);
+    const auto state = again.waitForState(floatingShown);
+    ASSERT_TRUE(state) << again.err() << again.lastState().dump();
+    EXPECT_EQ((*state)["panels"]["floating"]["frame"], moved);
 }

@@ -22,6 +22,8 @@
 #include "follow/VoiceFollowController.h"
 #include "ui/follow/FollowingTextCanvas.h"
 
+#include "RenderBench.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -41,39 +43,7 @@ using namespace tavilo;
 
 namespace {
 
-enum class Language { english = 0, chinese = 1 };
-
-// A deterministic script of `words` words in paragraphs of 40 to 90 words; in Chinese a word
-// is one character, with a full stop at the end of each paragraph.
-std::string makeScript(int words, Language language)
-{
-    static const char* const english[] = { "the", "camera", "reads", "slowly", "while", "speaker", "looks", "at",
-        "lens", "and", "every", "sentence", "moves", "upward", "through", "panel", "with", "calm", "steady", "pace",
-        "notch", "prompter", "keeps", "words", "close", "to", "eyes", "so", "audience", "feels", "seen" };
-    static const char* const chinese[] = { "我", "们", "今", "天", "讲", "的", "是", "镜", "头", "前", "说", "话",
-        "节", "奏", "稳", "定", "观", "众", "看", "见", "你", "眼", "睛", "提", "词", "器", "跟", "着", "声", "音" };
-    const bool isChinese = language == Language::chinese;
-    const char* const* vocabulary = isChinese ? chinese : english;
-    const uint32_t vocabularySize = isChinese ? std::size(chinese) : std::size(english);
-    std::string script;
-    script.reserve(static_cast<size_t>(words) * 7);
-    uint32_t state = 12345;
-    int inParagraph = 0, paragraphLength = 60;
-    for (int i = 0; i < words; ++i) {
-        state = state * 1664525u + 1013904223u;
-        script += vocabulary[(state >> 16) % vocabularySize];
-        if (++inParagraph == paragraphLength) {
-            script += isChinese ? "。" : ".";
-            if (i + 1 < words)
-                script += '\n';
-            inParagraph = 0;
-            paragraphLength = 40 + static_cast<int>((state >> 8) % 51);
-        } else if (i + 1 < words && !isChinese) {
-            script += ' ';
-        }
-    }
-    return VoiceFollowController::prepareScript(script);
-}
+using Language = bench::ScriptLanguage;
 
 // The time this thread has run, so that on a shared machine the frames are not charged for
 // the time other processes had the processor.
@@ -84,33 +54,10 @@ double threadCpuMicros()
     return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
 }
 
-QApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "follow_frame_bench";
-    static char* argv[] = { name, nullptr };
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
-
-// A stand-in for the panel: its black fill with the canvas in the content rectangle.
-class PanelStandIn final : public QWidget {
-public:
-    PanelStandIn() { setAttribute(Qt::WA_OpaquePaintEvent); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), Qt::black);
-    }
-};
-
 struct Follower {
     ManualLoop loop;
     FollowDiagnostics diagnostics; // off, as in a normal launch
-    PanelStandIn panel;
+    bench::PanelStandIn panel;
     FollowingTextCanvas* canvas;
     FollowingTextView input;
     int64_t characters;
@@ -123,7 +70,7 @@ struct Follower {
         canvas = new FollowingTextCanvas(loop, diagnostics, &panel);
         canvas->setGeometry(content);
         panel.show();
-        input.text = std::make_shared<const std::string>(makeScript(words, language));
+        input.text = std::make_shared<const std::string>(VoiceFollowController::prepareScript(bench::makeScript(words, language, "\n")));
         input.fontSize = fontSize;
         input.anchorFraction = 0.2;
         input.reset = Uuid::create();
@@ -157,7 +104,7 @@ struct Follower {
 
 void runFrames(benchmark::State& state, QSize panelSize, QRect content, double fontSize)
 {
-    application();
+    bench::offscreenApplication("follow_frame_bench");
     Follower follower(static_cast<int>(state.range(0)), static_cast<Language>(state.range(2)), panelSize, content, fontSize);
     const int ratio = static_cast<int>(state.range(1));
     QImage frame(panelSize * ratio, QImage::Format_ARGB32_Premultiplied);
@@ -180,11 +127,8 @@ void runFrames(benchmark::State& state, QSize panelSize, QRect content, double f
     const bool fits = follower.canvas->lines().contentHeight() <= follower.canvas->height();
     if (!fits && follower.canvas->scrollY() <= 0)
         state.SkipWithError("the canvas did not scroll");
-    std::sort(micros.begin(), micros.end());
+    bench::reportFramePercentiles(state, micros, true);
     std::sort(wallMicros.begin(), wallMicros.end());
-    state.counters["median_us"] = micros[micros.size() / 2];
-    state.counters["p95_us"] = micros[micros.size() * 95 / 100];
-    state.counters["p99_us"] = micros[micros.size() * 99 / 100];
     state.counters["wall_median_us"] = wallMicros[wallMicros.size() / 2];
     state.counters["lines"] = static_cast<double>(follower.canvas->lines().size());
     state.counters["characters"] = static_cast<double>(follower.characters);
@@ -211,7 +155,7 @@ void BM_FloatingFollowFrame(benchmark::State& state)
 // A new script (or font size): its UTF-16 offsets, one layout per line, and laying them out.
 void BM_TakeNewScript(benchmark::State& state)
 {
-    application();
+    bench::offscreenApplication("follow_frame_bench");
     Follower follower(static_cast<int>(state.range(0)), Language::english, QSize(600, 150), QRect(18, 58, 564, 76), 20);
     for (auto _ : state) {
         // A new font size makes the canvas take the text as new.
@@ -225,7 +169,7 @@ void BM_TakeNewScript(benchmark::State& state)
 // Laying the script out again, as on a change of width.
 void BM_LayOutAgain(benchmark::State& state)
 {
-    application();
+    bench::offscreenApplication("follow_frame_bench");
     Follower follower(static_cast<int>(state.range(0)), Language::english, QSize(600, 150), QRect(18, 58, 564, 76), 20);
     int width = 564;
     for (auto _ : state) {

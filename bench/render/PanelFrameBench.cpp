@@ -12,6 +12,8 @@
 #include "base/ManualLoop.h"
 #include "ui/NotchPanel.h"
 
+#include "RenderBench.h"
+
 #include <QApplication>
 #include <QImage>
 
@@ -28,31 +30,6 @@
 using namespace tavilo;
 
 namespace {
-
-QApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "panel_frame_bench";
-    static char* argv[] = { name, nullptr };
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
-
-std::string makeScript(int words)
-{
-    static const char* const vocabulary[] = { "the", "camera", "reads", "slowly", "while", "speaker", "looks", "at",
-        "lens", "and", "every", "sentence", "moves", "upward", "through", "panel", "with", "calm", "steady" };
-    constexpr int size = sizeof(vocabulary) / sizeof(vocabulary[0]);
-    std::string script;
-    uint32_t state = 12345;
-    for (int i = 0; i < words; ++i) {
-        state = state * 1664525u + 1013904223u;
-        script += vocabulary[(state >> 16) % size];
-        script += (i % 60 == 59) ? ".\n\n" : " ";
-    }
-    return script;
-}
 
 struct World {
     std::filesystem::path home;
@@ -71,12 +48,12 @@ struct World {
 
 void runFrames(benchmark::State& state, NotchPanel::Surface surface, QSize size)
 {
-    application();
+    bench::offscreenApplication("panel_frame_bench");
     World world;
     PrompterModel& model = world.app.model();
     model.countdownBehavior = CountdownBehavior::never;
     model.timerMode = TimerMode::countUp;
-    model.script = makeScript(static_cast<int>(state.range(0)));
+    model.script = bench::makeScript(static_cast<int>(state.range(0)));
     if (surface == NotchPanel::Surface::floating)
         model.displayMode = DisplayMode::floating;
     NotchPanel panel(world.app, surface);
@@ -105,9 +82,7 @@ void runFrames(benchmark::State& state, NotchPanel::Surface surface, QSize size)
     }
     if (!model.isRunning())
         state.SkipWithError("the prompter stopped running");
-    std::sort(micros.begin(), micros.end());
-    state.counters["median_us"] = micros[micros.size() / 2];
-    state.counters["p95_us"] = micros[micros.size() * 95 / 100];
+    bench::reportFramePercentiles(state, micros);
 }
 
 void BM_NotchSurfaceFrame(benchmark::State& state)

@@ -15,6 +15,8 @@
 #include "strings/LocalizationManager.h"
 #include "ui/ScrollingTextView.h"
 
+#include "RenderBench.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -32,67 +34,19 @@ using namespace tavilo;
 
 namespace {
 
-// A deterministic script of `words` words in paragraphs of 40 to 90 words.
-std::string makeScript(int words)
-{
-    static const char* const vocabulary[] = { "the", "camera", "reads", "slowly", "while", "speaker", "looks", "at",
-        "lens", "and", "every", "sentence", "moves", "upward", "through", "panel", "with", "calm", "steady",
-        "pace", "notch", "prompter", "keeps", "words", "close", "to", "eyes", "so", "audience", "feels", "seen" };
-    constexpr int vocabularySize = sizeof(vocabulary) / sizeof(vocabulary[0]);
-    std::string script;
-    script.reserve(static_cast<size_t>(words) * 7);
-    uint32_t state = 12345;
-    int inParagraph = 0, paragraphLength = 60;
-    for (int i = 0; i < words; ++i) {
-        state = state * 1664525u + 1013904223u;
-        script += vocabulary[(state >> 16) % vocabularySize];
-        if (++inParagraph == paragraphLength) {
-            script += (i + 1 < words) ? ".\n\n" : ".";
-            inParagraph = 0;
-            paragraphLength = 40 + static_cast<int>((state >> 8) % 51);
-        } else if (i + 1 < words) {
-            script += ' ';
-        }
-    }
-    return script;
-}
-
-QApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "scroll_frame_bench";
-    static char* argv[] = { name, nullptr };
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
-
-// A stand-in for the notch panel: its black fill with the view in the content rectangle.
-class PanelStandIn final : public QWidget {
-public:
-    PanelStandIn() { setAttribute(Qt::WA_OpaquePaintEvent); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), Qt::black);
-    }
-};
-
 struct Prompter {
     ManualLoop loop;
     PreferencesStore store;
     NotificationCenter notifications;
     LocalizationManager localization { store, notifications };
     PrompterModel model { loop, store };
-    PanelStandIn panel;
+    bench::PanelStandIn panel;
     ScrollingTextView* view;
 
     Prompter(int words, QSize panelSize, QRect content)
     {
         model.countdownBehavior = CountdownBehavior::never;
-        model.script = makeScript(words);
+        model.script = bench::makeScript(words);
         panel.resize(panelSize);
         view = new ScrollingTextView(model, localization, &panel);
         view->setGeometry(content);
@@ -104,7 +58,7 @@ struct Prompter {
 
 void runFrames(benchmark::State& state, QSize panelSize, QRect content)
 {
-    application();
+    bench::offscreenApplication("scroll_frame_bench");
     Prompter prompter(static_cast<int>(state.range(0)), panelSize, content);
     const int ratio = static_cast<int>(state.range(1));
     QImage frame(panelSize * ratio, QImage::Format_ARGB32_Premultiplied);
@@ -122,9 +76,7 @@ void runFrames(benchmark::State& state, QSize panelSize, QRect content)
     }
     if (!prompter.model.isRunning())
         state.SkipWithError("the prompter stopped running");
-    std::sort(micros.begin(), micros.end());
-    state.counters["median_us"] = micros[micros.size() / 2];
-    state.counters["p95_us"] = micros[micros.size() * 95 / 100];
+    bench::reportFramePercentiles(state, micros);
     state.counters["content_pt"] = prompter.view->measuredContentHeight();
 }
 
@@ -148,7 +100,7 @@ void BM_FloatingWindowFrame(benchmark::State& state)
 // Laying the script out again, as on a change of text, width or font size.
 void BM_LayOutScript(benchmark::State& state)
 {
-    application();
+    bench::offscreenApplication("scroll_frame_bench");
     Prompter prompter(static_cast<int>(state.range(0)), QSize(600, 150), QRect(18, 58, 564, 76));
     int width = 564;
     for (auto _ : state) {

@@ -1,3 +1,4 @@
+#include "DistinctSounds.h"
 #include "FakeSystemSpeech.h"
 #include "FakeWordTimedEngine.h"
 
@@ -22,21 +23,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Chinese characters that all sound different, so every run of five identifies one place.
+// A script of characters that all sound different, so every run of five identifies one place.
 std::string distinctSoundScript(size_t count)
 {
     std::string script;
-    std::set<std::string> keys;
-    for (char32_t c = 0x4E00; keys.size() < count; ++c) {
-        std::string character;
-        character += static_cast<char>(0xE0 | (c >> 12));
-        character += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        character += static_cast<char>(0x80 | (c & 0x3F));
-        const auto key = phoneticKey(character);
-        if (key == character || !keys.insert(key).second)
-            continue;
+    for (const auto& character : distinctSoundCharacters(count))
         script += character;
-    }
     return script;
 }
 

@@ -3,6 +3,7 @@
 // rest at the anchor height, a reread or a narrower view moves it back, a new script starts
 // at the top, and frames reach the diagnostics log.
 
+#include "follow/DistinctSounds.h"
 #include "follow/FakeSystemSpeech.h"
 #include "follow/FakeWordTimedEngine.h"
 
@@ -30,24 +31,6 @@ using namespace tavilo::testing_support;
 using namespace std::chrono_literals;
 
 namespace {
-
-// Chinese characters that all sound different, so every run of a few identifies one place.
-std::vector<std::string> distinctSoundCharacters(size_t count)
-{
-    std::vector<std::string> result;
-    std::set<std::string> keys;
-    for (char32_t c = 0x4E00; result.size() < count; ++c) {
-        std::string character;
-        character += static_cast<char>(0xE0 | (c >> 12));
-        character += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        character += static_cast<char>(0x80 | (c & 0x3F));
-        const auto key = phoneticKey(character);
-        if (key == character || !keys.insert(key).second)
-            continue;
-        result.push_back(character);
-    }
-    return result;
-}
 
 // What a band of pixels shows.
 struct Ink {

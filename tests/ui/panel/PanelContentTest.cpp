@@ -4,8 +4,7 @@
 #include "base/ManualLoop.h"
 #include "ui/NotchPanel.h"
 
-#include "OffscreenQt.h"
-#include "TempDir.h"
+#include "PanelWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +15,8 @@ using namespace tavilo;
 
 namespace {
 
-class PanelContentTest : public OffscreenQtTest {
+class PanelContentTest : public PanelWorld {
 protected:
-    TempDir home;
-    ManualLoop loop;
-    PreferencesStore store;
-    NotificationCenter notifications;
-    AppDelegate app { loop, store, notifications, AppPaths::underRoot(home.path()) };
     NotchPanel notch { app, NotchPanel::Surface::notch };
     NotchPanel floating { app, NotchPanel::Surface::floating };
 };

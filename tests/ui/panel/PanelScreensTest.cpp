@@ -6,8 +6,7 @@
 #include "desktop/ScreenPlacement.h"
 #include "ui/NotchPanel.h"
 
-#include "OffscreenQt.h"
-#include "TempDir.h"
+#include "PanelWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +16,8 @@ using namespace tavilo;
 
 namespace {
 
-class PanelScreensTest : public OffscreenQtTest {
+class PanelScreensTest : public PanelWorld {
 protected:
-    TempDir home;
-    ManualLoop loop;
-    PreferencesStore store;
-    NotificationCenter notifications;
-    AppDelegate app { loop, store, notifications, AppPaths::underRoot(home.path()) };
     NotchPanel notch { app, NotchPanel::Surface::notch };
 };
 

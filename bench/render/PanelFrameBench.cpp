@@ -10,6 +10,7 @@
 #include "app/AppDelegate.h"
 #include "base/AppPaths.h"
 #include "base/ManualLoop.h"
+#include "ui/FloatingPanel.h"
 #include "ui/NotchPanel.h"
 
 #include "RenderBench.h"
@@ -46,7 +47,8 @@ struct World {
     ~World() { std::filesystem::remove_all(home); }
 };
 
-void runFrames(benchmark::State& state, NotchPanel::Surface surface, QSize size)
+template<typename Panel>
+void runFrames(benchmark::State& state, QSize size)
 {
     bench::offscreenApplication("panel_frame_bench");
     World world;
@@ -54,9 +56,9 @@ void runFrames(benchmark::State& state, NotchPanel::Surface surface, QSize size)
     model.countdownBehavior = CountdownBehavior::never;
     model.timerMode = TimerMode::countUp;
     model.script = bench::makeScript(static_cast<int>(state.range(0)));
-    if (surface == NotchPanel::Surface::floating)
+    Panel panel(world.app);
+    if (panel.surface() == PanelSurface::floating)
         model.displayMode = DisplayMode::floating;
-    NotchPanel panel(world.app, surface);
     panel.show();
     panel.resize(size);
     model.start();
@@ -87,12 +89,12 @@ void runFrames(benchmark::State& state, NotchPanel::Surface surface, QSize size)
 
 void BM_NotchSurfaceFrame(benchmark::State& state)
 {
-    runFrames(state, NotchPanel::Surface::notch, QSize(600, 150));
+    runFrames<NotchPanel>(state, QSize(600, 150));
 }
 
 void BM_FloatingSurfaceFrame(benchmark::State& state)
 {
-    runFrames(state, NotchPanel::Surface::floating, QSize(1220, 728));
+    runFrames<FloatingPanel>(state, QSize(1220, 728));
 }
 
 } // namespace

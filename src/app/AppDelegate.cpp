@@ -3,6 +3,8 @@
 #include "core/PrompterSettings.h"
 #include "follow/ScriptTokenizer.h"
 
+#include <cmath>
+
 namespace tavilo {
 
 AppDelegate::AppDelegate(MainLoop& loop, PreferencesStore& store, NotificationCenter& notifications, const AppPaths& paths)
@@ -53,7 +55,45 @@ void AppDelegate::applicationDidFinishLaunching()
         saveSettings();
     });
     subscribeRunTimerAndRecorder();
+    subscribePanelWiring();
     registerHotkeys();
+}
+
+void AppDelegate::subscribePanelWiring()
+{
+    PrompterModel& m = m_model;
+    // Entering cue mode ends listening: the cue card and the following text cannot share the panel.
+    m_subscriptions += dropFirst(removeDuplicates(m.readingMode.source())).subscribe([this](ReadingMode mode) {
+        if (mode == ReadingMode::cue && m_voiceFollow)
+            m_voiceFollow->stop();
+    });
+
+    auto changes = [](auto source) { return asSignal(dropFirst(removeDuplicates(std::move(source)))); };
+    auto throttled = [this](Source<Unit> source) { return throttle(std::move(source), m_loop, kPlacementThrottle); };
+    // The overlay size is compared in whole points, so a slider's sub-point steps place nothing.
+    struct WholeSize {
+        int64_t width = 0;
+        int64_t height = 0;
+        bool operator==(const WholeSize&) const = default;
+    };
+    auto wholeSize = [&m](double) {
+        auto whole = [](double v) { return std::isfinite(v) ? static_cast<int64_t>(std::trunc(v)) : int64_t { 0 }; };
+        return WholeSize { whole(m.overlayWidth()), whole(m.overlayHeight()) };
+    };
+    Source<WholeSize> size = merge(std::vector { map(m.overlayWidth.source(), wholeSize), map(m.overlayHeight.source(), wholeSize) });
+    std::vector<Source<Unit>> requests {
+        // Each source gives its value on subscription; the pair gives two.
+        throttled(asSignal(dropFirst(removeDuplicates(size), 1))),
+        throttled(changes(m.cueNotchHeight.source())),
+        throttled(changes(m.voiceFollowNotchHeight.source())),
+        // The mini prompter's height follows the font size.
+        throttled(changes(m.fontSize.source())),
+        changes(m.readingMode.source()),
+        changes(m.miniPrompterEnabled.source()),
+        changes(m.selectedScreenID.source()),
+        changes(m_isListening.source()),
+    };
+    m_subscriptions += merge(std::move(requests)).subscribe([this](Unit) { m_notchPlacement.send(Unit {}); });
 }
 
 void AppDelegate::subscribeRunTimerAndRecorder()

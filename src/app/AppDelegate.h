@@ -32,6 +32,9 @@ namespace tavilo {
 class AppDelegate {
 public:
     static constexpr Duration kSettingsSaveDelay = std::chrono::milliseconds(250);
+    // Sizes that change continuously (a slider being dragged) re-place the notch panel at most
+    // this often.
+    static constexpr Duration kPlacementThrottle = std::chrono::milliseconds(16);
 
     AppDelegate(MainLoop& loop, PreferencesStore& store, NotificationCenter& notifications, const AppPaths& paths);
     ~AppDelegate();
@@ -79,6 +82,10 @@ public:
     // Stops voice follow while it listens; otherwise starts it on the script's spoken text with
     // the recogniser the voiceEngine setting chooses.
     void toggleVoiceFollow();
+    // Fires whenever the notch panel must be placed again, from launch to termination: a size
+    // that sets its frame changed (throttled, sizes compared in whole points), the reading
+    // mode, the mini prompter, listening started or stopped, or another screen was chosen.
+    Source<Unit> notchPlacementRequests() const { return m_notchPlacement.source(); }
     PreferencesStore& store() { return m_store; }
     MainLoop& loop() { return m_loop; }
     NotificationCenter& notifications() { return m_notifications; }
@@ -88,6 +95,7 @@ private:
     PrompterCommands prompterCommands();
     void subscribeRunTimerAndRecorder();
     void registerHotkeys();
+    void subscribePanelWiring();
 
     MainLoop& m_loop;
     PreferencesStore& m_store;
@@ -114,6 +122,7 @@ private:
     Published<bool> m_isListening { false };
     // isRunning or listening: a run is being timed and recorded.
     Published<bool> m_runActive { false };
+    Subject<Unit> m_notchPlacement;
     SubscriptionBag m_subscriptions;
     bool m_launched = false;
     bool m_terminated = false;

@@ -1,5 +1,6 @@
 #include "DesktopShell.h"
 
+#include "FloatingPanel.h"
 #include "NotchPanel.h"
 
 #include "app/ShortcutWarnings.h"
@@ -14,8 +15,8 @@ namespace tavilo {
 DesktopShell::DesktopShell(AppDelegate& delegate, std::function<void()> quitChosen)
     : m_delegate(delegate)
     , m_quitChosen(std::move(quitChosen))
-    , m_notch(std::make_unique<NotchPanel>(delegate, NotchPanel::Surface::notch, [this] { quitFromPanel(); }))
-    , m_floating(std::make_unique<NotchPanel>(delegate, NotchPanel::Surface::floating, [this] { quitFromPanel(); }))
+    , m_notch(std::make_unique<NotchPanel>(delegate, [this] { quitFromPanel(); }))
+    , m_floating(std::make_unique<FloatingPanel>(delegate, [this] { quitFromPanel(); }))
     , m_menu(std::make_unique<QMenu>())
 {
     buildMenu();
@@ -85,9 +86,11 @@ void DesktopShell::applyVisibilityRule()
     }
 }
 
-NotchPanel& DesktopShell::shownPanel()
+PanelWindow& DesktopShell::shownPanel()
 {
-    return m_delegate.model().displayMode() == DisplayMode::floating ? *m_floating : *m_notch;
+    if (m_delegate.model().displayMode() == DisplayMode::floating)
+        return *m_floating;
+    return *m_notch;
 }
 
 void DesktopShell::show()

@@ -13,7 +13,9 @@ class QSystemTrayIcon;
 
 namespace tavilo {
 
+class FloatingPanel;
 class NotchPanel;
+class PanelWindow;
 
 // The Qt side of the application that people see: the tray item with its menu, and the two
 // prompter panels, of which the display mode and the overlay switch decide which one shows.
@@ -26,9 +28,9 @@ public:
     void show();
 
     NotchPanel& notchPanel() { return *m_notch; }
-    NotchPanel& floatingPanel() { return *m_floating; }
+    FloatingPanel& floatingPanel() { return *m_floating; }
     // The panel the display mode shows.
-    NotchPanel& shownPanel();
+    PanelWindow& shownPanel();
 
 private:
     void quitFromPanel()
@@ -39,7 +41,7 @@ private:
     AppDelegate& m_delegate;
     std::function<void()> m_quitChosen;
     std::unique_ptr<NotchPanel> m_notch;
-    std::unique_ptr<NotchPanel> m_floating;
+    std::unique_ptr<FloatingPanel> m_floating;
     std::unique_ptr<QMenu> m_menu;
     QSystemTrayIcon* m_tray = nullptr;
     QAction* m_startPauseItem = nullptr;

@@ -1,16 +1,16 @@
 #include "PanelReport.h"
 
-#include "NotchPanel.h"
+#include "PanelWindow.h"
 
 #include <QPixmap>
 #include <QScreen>
 
 namespace tavilo {
 
-PanelDescriptor describePanel(const NotchPanel& panel)
+PanelDescriptor describePanel(const PanelWindow& panel)
 {
     PanelDescriptor descriptor;
-    descriptor.surface = panel.surface() == NotchPanel::Surface::floating ? DisplayMode::floating : DisplayMode::notch;
+    descriptor.surface = panel.surface() == PanelSurface::floating ? DisplayMode::floating : DisplayMode::notch;
     descriptor.visible = panel.isVisible();
     // A panel is a top-level window, so its geometry is already in global coordinates.
     const QRect frame = panel.geometry();
@@ -20,7 +20,7 @@ PanelDescriptor describePanel(const NotchPanel& panel)
     return descriptor;
 }
 
-bool savePanelPicture(NotchPanel& panel, const QString& path)
+bool savePanelPicture(PanelWindow& panel, const QString& path)
 {
     return panel.grab().save(path, "PNG");
 }

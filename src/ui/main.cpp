@@ -1,6 +1,8 @@
 #include "DesktopShell.h"
+#include "FloatingPanel.h"
 #include "InstanceClient.h"
 #include "InstanceServer.h"
+#include "NotchPanel.h"
 #include "PanelReport.h"
 #include "QtMainLoop.h"
 #include "QuitSequence.h"

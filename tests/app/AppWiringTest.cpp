@@ -123,3 +123,65 @@ TEST(AppWiring, ARunStartedAgainAfterTheEndWithoutAResetCountsOnlyItsOwnTime)
     EXPECT_EQ(w.stored()[0].duration, 5);
     EXPECT_EQ(w.stored()[1].duration, 60);
 }
+
+namespace {
+
+struct Placements : Wired {
+    int count = 0;
+    Subscription counter = app.notchPlacementRequests().subscribe([this](Unit) { ++count; });
+};
+
+} // namespace
+
+TEST(AppWiring, ASizeDraggedContinuouslyPlacesTheNotchPanelOncePer16Milliseconds)
+{
+    Placements w;
+    EXPECT_EQ(w.count, 0);
+    // A slider dragged for 160 ms, a new width every 2 ms.
+    for (int step = 1; step <= 80; ++step) {
+        w.model.overlayWidth = 600 + step;
+        w.loop.advance(2ms);
+    }
+    EXPECT_GE(w.count, 10);
+    EXPECT_LE(w.count, 11);
+    // The last width is placed once the interval ends, and nothing more after that.
+    w.loop.advance(100ms);
+    const int settled = w.count;
+    w.loop.advance(1s);
+    EXPECT_EQ(w.count, settled);
+}
+
+TEST(AppWiring, PlacementFollowsOnlyChangesThatMoveTheNotchPanel)
+{
+    Placements w;
+    w.model.overlayWidth = w.model.overlayWidth() + 0.4; // still the same whole points
+    w.model.overlayHeight = w.model.overlayHeight();
+    w.loop.advance(100ms);
+    EXPECT_EQ(w.count, 0);
+
+    struct Change {
+        const char* what;
+        std::function<void(PrompterModel&)> apply;
+    };
+    const Change changes[] = {
+        { "height", [](PrompterModel& m) { m.overlayHeight = m.overlayHeight() + 1; } },
+        { "cue height", [](PrompterModel& m) { m.cueNotchHeight = m.cueNotchHeight() + 10; } },
+        { "listening height", [](PrompterModel& m) { m.voiceFollowNotchHeight = m.voiceFollowNotchHeight() + 10; } },
+        { "mini prompter", [](PrompterModel& m) { m.miniPrompterEnabled = !m.miniPrompterEnabled(); } },
+        { "reading mode", [](PrompterModel& m) { m.toggleCue(); } },
+        { "screen", [](PrompterModel& m) { m.selectedScreenID = 42; } },
+        { "font size", [](PrompterModel& m) { m.fontSize = m.fontSize() + 2; } },
+    };
+    for (const Change& change : changes) {
+        const int before = w.count;
+        change.apply(w.model);
+        w.loop.advance(100ms);
+        EXPECT_EQ(w.count, before + 1) << change.what;
+    }
+    // A value set again is no change.
+    const int before = w.count;
+    w.model.selectedScreenID = 42;
+    w.model.speedPointsPerSecond = w.model.speedPointsPerSecond() + 5;
+    w.loop.advance(100ms);
+    EXPECT_EQ(w.count, before);
+}

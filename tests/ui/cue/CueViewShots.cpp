@@ -5,6 +5,7 @@
 
 #include "app/AppDelegate.h"
 #include "base/ManualLoop.h"
+#include "ui/FloatingPanel.h"
 #include "ui/NotchPanel.h"
 
 #include "TempDir.h"
@@ -82,15 +83,16 @@ public:
     ManualLoop& loop() { return m_loop; }
 
     // Shows only the given panel, lets the views settle, and saves it on a desktop-like grey.
-    void shoot(NotchPanel::Surface surface, const std::string& name)
+    void shoot(PanelSurface surface, const std::string& name)
     {
-        NotchPanel& panel = surface == NotchPanel::Surface::notch ? m_notch : m_floating;
-        (surface == NotchPanel::Surface::notch ? m_floating : m_notch).hide();
+        const bool notch = surface == PanelSurface::notch;
+        PanelWindow& panel = notch ? static_cast<PanelWindow&>(m_notch) : m_floating;
+        (notch ? static_cast<PanelWindow&>(m_floating) : m_notch).hide();
         panel.show();
-        if (surface == NotchPanel::Surface::floating)
-            panel.resize(1220, 728);
+        if (notch)
+            m_notch.place();
         else
-            panel.place();
+            panel.resize(1220, 728);
         settle();
         QImage image(panel.size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(QColor(58, 63, 75));
@@ -119,8 +121,8 @@ private:
     PreferencesStore m_store;
     NotificationCenter m_notifications;
     AppDelegate m_app { m_loop, m_store, m_notifications, AppPaths::underRoot(m_home.path()) };
-    NotchPanel m_notch { m_app, NotchPanel::Surface::notch };
-    NotchPanel m_floating { m_app, NotchPanel::Surface::floating };
+    NotchPanel m_notch { m_app };
+    FloatingPanel m_floating { m_app };
 };
 
 void shootLanguage(Shooter& s, bool chinese)
@@ -128,8 +130,8 @@ void shootLanguage(Shooter& s, bool chinese)
     const std::string lang = chinese ? "zh" : "en";
     s.setLanguage(chinese ? AppLanguage::zhHans : AppLanguage::en);
     PrompterModel& model = s.model();
-    for (auto surface : { NotchPanel::Surface::notch, NotchPanel::Surface::floating }) {
-        const std::string where = surface == NotchPanel::Surface::notch ? "notch" : "floating";
+    for (auto surface : { PanelSurface::notch, PanelSurface::floating }) {
+        const std::string where = surface == PanelSurface::notch ? "notch" : "floating";
         if (model.readingMode() == ReadingMode::cue)
             model.exitCue();
 

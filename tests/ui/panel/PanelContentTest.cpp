@@ -2,13 +2,16 @@
 
 #include "app/AppDelegate.h"
 #include "base/ManualLoop.h"
+#include "ui/FloatingPanel.h"
 #include "ui/NotchPanel.h"
+#include "ui/PanelContentHost.h"
 
 #include "PanelWorld.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QWheelEvent>
 
 using namespace tavilo;
@@ -17,8 +20,8 @@ namespace {
 
 class PanelContentTest : public PanelWorld {
 protected:
-    NotchPanel notch { app, NotchPanel::Surface::notch };
-    NotchPanel floating { app, NotchPanel::Surface::floating };
+    NotchPanel notch { app };
+    FloatingPanel floating { app };
 };
 
 } // namespace
@@ -28,15 +31,23 @@ TEST_F(PanelContentTest, ContentFollowsTheModelInItsOrder)
     PrompterModel& model = app.model();
     model.script = "Plain words to read.";
     notch.show();
-    EXPECT_EQ(notch.content(), NotchPanel::Content::scrolling);
+    EXPECT_EQ(notch.content(), PanelContent::scrolling);
     model.miniPrompterEnabled = true;
-    EXPECT_EQ(notch.content(), NotchPanel::Content::miniPrompter);
+    EXPECT_EQ(notch.content(), PanelContent::miniPrompter);
     model.miniPrompterEnabled = false;
     model.script = "# Only an outline\n> a point";
-    EXPECT_EQ(notch.content(), NotchPanel::Content::cueEnterHint);
+    EXPECT_EQ(notch.content(), PanelContent::cueEnterHint);
     model.enterCue();
-    EXPECT_EQ(notch.content(), NotchPanel::Content::cueCard);
-    EXPECT_GE(notch.height(), 300); // the cue height
+    EXPECT_EQ(notch.content(), PanelContent::cueCard);
+    // The shown panel glides to the cue height.
+    ASSERT_TRUE(notch.placedFrame());
+    EXPECT_GE(notch.placedFrame()->height, 300);
+    EXPECT_LT(notch.height(), 300);
+    QElapsedTimer clock;
+    clock.start();
+    while (notch.height() != notch.placedFrame()->height && clock.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(notch.height(), notch.placedFrame()->height);
 }
 
 TEST_F(PanelContentTest, AHiddenPanelKeepsNoContentSoOnlyTheShownOneScrolls)
@@ -47,13 +58,13 @@ TEST_F(PanelContentTest, AHiddenPanelKeepsNoContentSoOnlyTheShownOneScrolls)
     notch.show();
     floating.show();
     // The floating panel never shows the mini prompter.
-    EXPECT_EQ(floating.content(), NotchPanel::Content::scrolling);
+    EXPECT_EQ(floating.content(), PanelContent::scrolling);
     notch.hide();
-    EXPECT_EQ(notch.content(), NotchPanel::Content::none);
+    EXPECT_EQ(notch.content(), PanelContent::none);
     model.miniPrompterEnabled = false; // a change while hidden builds nothing
-    EXPECT_EQ(notch.content(), NotchPanel::Content::none);
+    EXPECT_EQ(notch.content(), PanelContent::none);
     notch.show();
-    EXPECT_EQ(notch.content(), NotchPanel::Content::scrolling);
+    EXPECT_EQ(notch.content(), PanelContent::scrolling);
 }
 
 TEST_F(PanelContentTest, AdaptiveFontOnTheFloatingPanelFollowsItsWidth)
@@ -71,13 +82,16 @@ TEST_F(PanelContentTest, AdaptiveFontOnTheFloatingPanelFollowsItsWidth)
 
 namespace {
 
-// One scroll event at `local` in the panel, from a touchpad (pixel distances) or a wheel.
-void scroll(QWidget& panel, QPoint local, QPoint pixels, QPoint angle, Qt::ScrollPhase phase, ulong timestamp)
+// One scroll event at `local` in the panel, from a touchpad (pixel distances) or a wheel. The
+// views over the content pass wheel events on to the host beneath them, which fills the panel;
+// an event sent by hand does not travel up, so it goes to the host directly.
+void scroll(PanelWindow& panel, QPoint local, QPoint pixels, QPoint angle, Qt::ScrollPhase phase, ulong timestamp)
 {
-    QWheelEvent event(QPointF(local), QPointF(panel.mapToGlobal(local)), pixels, angle, Qt::NoButton, Qt::NoModifier,
-        phase, false);
+    QWidget& host = panel.host();
+    QWheelEvent event(QPointF(host.mapFrom(&panel, local)), QPointF(panel.mapToGlobal(local)), pixels, angle,
+        Qt::NoButton, Qt::NoModifier, phase, false);
     event.setTimestamp(timestamp);
-    QApplication::sendEvent(&panel, &event);
+    QApplication::sendEvent(&host, &event);
 }
 
 } // namespace

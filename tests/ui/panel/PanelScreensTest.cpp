@@ -18,7 +18,9 @@ namespace {
 
 class PanelScreensTest : public PanelWorld {
 protected:
-    NotchPanel notch { app, NotchPanel::Surface::notch };
+    // The delegate's wiring re-places the panel.
+    PanelScreensTest() { app.applicationDidFinishLaunching(); }
+    NotchPanel notch { app };
 };
 
 } // namespace

@@ -1,0 +1,10 @@
+#include "X11CaptureExclusion.h"
+
+namespace tavilo {
+
+bool setExcludedFromScreenCapture(unsigned long, bool)
+{
+    return false;
+}
+
+} // namespace tavilo

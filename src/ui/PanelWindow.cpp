@@ -1,0 +1,153 @@
+#include "PanelWindow.h"
+
+#include "PanelContentHost.h"
+#include "PanelOutline.h"
+#include "StartupTrace.h"
+
+#include "app/AppDelegate.h"
+#include "platform/x11/X11CaptureExclusion.h"
+#include "platform/x11/X11Compositing.h"
+
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QHideEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <cmath>
+
+namespace tavilo {
+
+PanelWindow::PanelWindow(AppDelegate& delegate, PanelSurface surface, std::function<void()> quit, Qt::WindowFlags flags)
+    : QWidget(nullptr, flags)
+    , m_delegate(delegate)
+    , m_surface(surface)
+{
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::NoFocus);
+    setWindowTitle(QStringLiteral("Tavilo"));
+    m_host = new PanelContentHost(delegate, surface, std::move(quit), this);
+    PrompterModel& model = delegate.model();
+    m_subscriptions += model.backgroundOpacity.observeChanges([this](double) { update(); });
+    m_subscriptions += model.privacyModeEnabled.observeChanges([this](bool) { applyPrivacy(); });
+}
+
+PanelWindow::~PanelWindow() = default;
+
+PanelContent PanelWindow::content() const
+{
+    return m_host->content();
+}
+
+double PanelWindow::contentFontSize() const
+{
+    return m_host->contentFontSize();
+}
+
+void PanelWindow::showEvent(QShowEvent*)
+{
+    applyPrivacy();
+    m_host->windowShown();
+}
+
+void PanelWindow::hideEvent(QHideEvent* event)
+{
+    // A panel hidden by the window system (another desktop, minimised) keeps its content.
+    if (!event->spontaneous())
+        m_host->windowHidden();
+}
+
+void PanelWindow::applyPrivacy()
+{
+    // Screen capture cannot be refused on X11; the call stays so a platform that can honours it.
+    if (testAttribute(Qt::WA_WState_Created))
+        setExcludedFromScreenCapture(winId(), m_delegate.model().privacyModeEnabled());
+}
+
+void PanelWindow::resizeEvent(QResizeEvent*)
+{
+    m_host->setGeometry(rect());
+    cutShapeWithoutCompositor();
+}
+
+void PanelWindow::mousePressEvent(QMouseEvent*)
+{
+    // A click on the panel itself (the buttons take their own) gives it the keyboard, so
+    // Ctrl+V can paste a script; the buttons never take it.
+    takeKeyboardForPaste();
+}
+
+void PanelWindow::takeKeyboardForPaste()
+{
+    if (isActiveWindow())
+        return;
+    activateWindow();
+    setFocus(Qt::MouseFocusReason);
+}
+
+void PanelWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Paste)) {
+        pasteFromClipboard();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PanelWindow::contextMenuEvent(QContextMenuEvent* event)
+{
+    takeKeyboardForPaste();
+    const LocalizationManager& texts = m_delegate.localization();
+    QMenu menu(this);
+    menu.addAction(QString::fromStdString(texts.text(LK::ctxPaste)), this, [this] { pasteFromClipboard(); });
+    menu.addAction(QString::fromStdString(texts.text(LK::ctxClear)), this, [this] { m_delegate.model().clearScript(); });
+    menu.exec(event->globalPos());
+}
+
+void PanelWindow::pasteFromClipboard()
+{
+    // Empty text, or text that is only white space, leaves the script as it is.
+    const QString text = QGuiApplication::clipboard()->text();
+    if (!text.isEmpty())
+        m_delegate.model().pasteScript(text.toStdString());
+}
+
+void PanelWindow::cutShapeWithoutCompositor()
+{
+    // With a compositing manager the pixels outside the outline are transparent; without one
+    // they would show black, so the window itself takes the outline's shape (with hard edges).
+    static const bool composited = QGuiApplication::platformName() != QStringLiteral("xcb") || x11CompositorRunning();
+    if (composited)
+        return;
+    setMask(QRegion(panelOutline(m_surface, QRectF(rect())).toFillPolygon().toPolygon()));
+}
+
+void PanelWindow::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    const double opacity = panelFillOpacity(m_surface, m_delegate.model().backgroundOpacity());
+    const QColor fill(0, 0, 0, static_cast<int>(std::lround(opacity * 255)));
+    // Each frame of moving text repaints only the content, which lies wholly inside the
+    // outline where the fill is one flat colour: put that colour down as a plain fill instead
+    // of rasterising the outline again.
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    if (m_host->contentRect().contains(event->rect())) {
+        painter.fillRect(event->rect(), fill);
+        return;
+    }
+    painter.fillRect(rect(), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(panelOutline(m_surface, QRectF(rect())), fill);
+    paintDecoration(painter);
+    if (!m_reportedFirstPaint) {
+        m_reportedFirstPaint = true;
+        StartupTrace::firstPanelFramePainted();
+    }
+}
+
+} // namespace tavilo

@@ -25,17 +25,22 @@ AppDelegate::AppDelegate(MainLoop& loop, PreferencesStore& store, NotificationCe
 AppDelegate::~AppDelegate()
 {
     m_subscriptions.cancelAll();
+    m_observers.cancelAll();
     if (m_hotkeyGroups)
         m_hotkeyGroups->cancel();
     if (m_hotkeys)
         m_hotkeys->unregisterAll();
 }
 
-void AppDelegate::applicationDidFinishLaunching()
+void AppDelegate::applicationDidFinishLaunching(const LaunchSteps& steps, NotificationHandlers handlers)
 {
     if (m_launched)
         return;
     m_launched = true;
+    auto run = [](const std::function<void()>& step) {
+        if (step)
+            step();
+    };
     m_followDiagnostics = m_followDiagnosticsEnabled ? std::make_unique<FollowDiagnostics>(m_paths.logsDir())
                                                      : std::make_unique<FollowDiagnostics>();
     m_voiceFollow = std::make_unique<VoiceFollowController>(VoiceFollowServices { m_loop, m_localization,
@@ -49,6 +54,10 @@ void AppDelegate::applicationDidFinishLaunching()
     if (!hasSavedSession)
         m_model.script = m_localization.defaultScript();
 
+    // The windows are built from the loaded settings.
+    run(steps.createWindows);
+    run(steps.applyVisibility);
+
     // Every source delivers its current value on subscription, so this fires once 250 ms after
     // launch too, which is what writes "hasSavedSession" on a first launch.
     m_subscriptions += debounce(m_model.watchedSettingsChanged(), m_loop, kSettingsSaveDelay).subscribe([this](Unit) {
@@ -57,6 +66,32 @@ void AppDelegate::applicationDidFinishLaunching()
     subscribeRunTimerAndRecorder();
     subscribePanelWiring();
     registerHotkeys();
+    // The tray menu names the chords the hotkeys could not take.
+    run(steps.createStatusItem);
+    run(steps.createUpdater);
+    observeNotifications(std::move(handlers));
+}
+
+void AppDelegate::observeNotifications(NotificationHandlers handlers)
+{
+    auto forward = [](std::function<void()> handler) {
+        return [handler = std::move(handler)](const Notification&) {
+            if (handler)
+                handler();
+        };
+    };
+    m_observers += m_notifications.addObserver(
+        LocalizationManager::kLanguageDidChangeNotification, forward(std::move(handlers.languageChanged)));
+    m_observers += m_notifications.addObserver(kOpenScriptEditorNotification, forward(std::move(handlers.openScriptEditor)));
+    m_observers += m_notifications.addObserver(kOpenScriptStudioNotification, forward(std::move(handlers.openScriptStudio)));
+    m_observers += m_notifications.addObserver(StatsManager::kDidRecordSessionNotification,
+        [this, show = std::move(handlers.showSummary)](const Notification& notification) {
+            // Anything but a session is not ours to show.
+            const auto* session = std::any_cast<RehearsalSession>(&notification.object);
+            if (!session || !show || !m_model.statsEnabled() || !m_model.showSessionSummary())
+                return;
+            show(*session);
+        });
 }
 
 void AppDelegate::subscribePanelWiring()
@@ -158,6 +193,7 @@ void AppDelegate::applicationWillTerminate()
     if (m_hotkeys)
         m_hotkeys->unregisterAll();
     m_subscriptions.cancelAll();
+    m_observers.cancelAll();
     m_store.flush();
     // Closing the log writes what is queued and ends its writer thread.
     if (m_voiceFollow)

@@ -29,8 +29,29 @@ namespace tavilo {
 // wiring that keeps the run timer, the statistics recorder and the hotkey groups in step with
 // the model. Plain C++: the desktop shell builds its windows around it and forwards the
 // platform's lifecycle to it.
+// What the desktop shell adds to the launch, each run at its place in the sequence. A step
+// left empty is skipped (tests, or a part of the desktop that does not exist).
+struct LaunchSteps {
+    std::function<void()> createWindows; // the two prompter panels
+    std::function<void()> applyVisibility; // the panels' visibility rule
+    std::function<void()> createStatusItem; // the tray item and its menu
+    std::function<void()> createUpdater;
+};
+
+// Where the application's notifications lead; each runs on the main thread.
+struct NotificationHandlers {
+    std::function<void()> languageChanged; // rebuild the tray menu
+    std::function<void()> openScriptEditor;
+    std::function<void()> openScriptStudio;
+    // A run was recorded and both statsEnabled and showSessionSummary are on.
+    std::function<void(const RehearsalSession&)> showSummary;
+};
+
 class AppDelegate {
 public:
+    static constexpr const char* kOpenScriptEditorNotification = "TaviloOpenScriptEditor";
+    static constexpr const char* kOpenScriptStudioNotification = "TaviloOpenScriptStudio";
+
     static constexpr Duration kSettingsSaveDelay = std::chrono::milliseconds(250);
     // Sizes that change continuously (a slider being dragged) re-place the notch panel at most
     // this often.
@@ -51,7 +72,10 @@ public:
     // set before launch. The log file is created at launch and closed at termination.
     void setFollowDiagnosticsEnabled(bool enabled) { m_followDiagnosticsEnabled = enabled; }
 
-    void applicationDidFinishLaunching();
+    // The launch sequence: load the settings (and the first-run script), create the windows and
+    // apply their visibility, subscribe to the model, register the hotkeys, create the tray item
+    // and the updater, then observe the application's notifications. Runs once.
+    void applicationDidFinishLaunching(const LaunchSteps& steps = {}, NotificationHandlers handlers = {});
     // Safe to call more than once: only the first call runs the sequence.
     void applicationWillTerminate();
     // The desktop session is ending and the process may be killed without quitting: the run
@@ -96,6 +120,7 @@ private:
     void subscribeRunTimerAndRecorder();
     void registerHotkeys();
     void subscribePanelWiring();
+    void observeNotifications(NotificationHandlers handlers);
 
     MainLoop& m_loop;
     PreferencesStore& m_store;
@@ -124,6 +149,7 @@ private:
     Published<bool> m_runActive { false };
     Subject<Unit> m_notchPlacement;
     SubscriptionBag m_subscriptions;
+    SubscriptionBag m_observers;
     bool m_launched = false;
     bool m_terminated = false;
     bool m_firstLaunch = false;

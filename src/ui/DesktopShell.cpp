@@ -15,18 +15,46 @@ namespace tavilo {
 DesktopShell::DesktopShell(AppDelegate& delegate, std::function<void()> quitChosen)
     : m_delegate(delegate)
     , m_quitChosen(std::move(quitChosen))
-    , m_notch(std::make_unique<NotchPanel>(delegate, [this] { quitFromPanel(); }))
-    , m_floating(std::make_unique<FloatingPanel>(delegate, [this] { quitFromPanel(); }))
-    , m_menu(std::make_unique<QMenu>())
 {
-    buildMenu();
-
-    m_tray = new QSystemTrayIcon(QIcon(QStringLiteral(":/icons/tavilo.svg")), this);
-    m_tray->setToolTip(QStringLiteral("澜屿 Tavilo"));
-    m_tray->setContextMenu(m_menu.get());
 }
 
 DesktopShell::~DesktopShell() = default;
+
+LaunchSteps DesktopShell::launchSteps()
+{
+    return {
+        .createWindows = [this] { createWindows(); },
+        .applyVisibility = [this] { applyVisibilityRule(); },
+        .createStatusItem = [this] { createStatusItem(); },
+        .createUpdater = {},
+    };
+}
+
+NotificationHandlers DesktopShell::notificationHandlers()
+{
+    return {};
+}
+
+void DesktopShell::createWindows()
+{
+    m_notch = std::make_unique<NotchPanel>(m_delegate, [this] { quitFromPanel(); });
+    m_floating = std::make_unique<FloatingPanel>(m_delegate, [this] { quitFromPanel(); });
+    auto& model = m_delegate.model();
+    m_subscriptions += model.isOverlayVisible.observeChanges([this](bool) { applyVisibilityRule(); });
+    m_subscriptions += dropFirst(removeDuplicates(model.displayMode.source())).subscribe([this](DisplayMode) {
+        applyVisibilityRule();
+    });
+}
+
+void DesktopShell::createStatusItem()
+{
+    m_menu = std::make_unique<QMenu>();
+    buildMenu();
+    m_tray = new QSystemTrayIcon(QIcon(QStringLiteral(":/icons/tavilo.svg")), this);
+    m_tray->setToolTip(QStringLiteral("澜屿 Tavilo"));
+    m_tray->setContextMenu(m_menu.get());
+    m_tray->show();
+}
 
 void DesktopShell::buildMenu()
 {
@@ -61,10 +89,6 @@ void DesktopShell::buildMenu()
     };
     m_subscriptions += model.isRunning.observe(refresh);
     m_subscriptions += model.isCountingDown.observe(refresh);
-    m_subscriptions += model.isOverlayVisible.observeChanges([this](bool) { applyVisibilityRule(); });
-    m_subscriptions += dropFirst(removeDuplicates(model.displayMode.source())).subscribe([this](DisplayMode) {
-        applyVisibilityRule();
-    });
 }
 
 void DesktopShell::applyVisibilityRule()
@@ -91,12 +115,6 @@ PanelWindow& DesktopShell::shownPanel()
     if (m_delegate.model().displayMode() == DisplayMode::floating)
         return *m_floating;
     return *m_notch;
-}
-
-void DesktopShell::show()
-{
-    applyVisibilityRule();
-    m_tray->show();
 }
 
 } // namespace tavilo

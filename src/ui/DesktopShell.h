@@ -21,11 +21,14 @@ class PanelWindow;
 // prompter panels, of which the display mode and the overlay switch decide which one shows.
 class DesktopShell final : public QObject {
 public:
-    // `quitChosen` runs when the person picks Quit in the tray menu.
+    // `quitChosen` runs when the person picks Quit in the tray menu. Nothing is built until the
+    // delegate's launch runs the steps this shell gives it.
     DesktopShell(AppDelegate& delegate, std::function<void()> quitChosen);
     ~DesktopShell() override;
 
-    void show();
+    // The shell's part of the launch sequence.
+    LaunchSteps launchSteps();
+    NotificationHandlers notificationHandlers();
 
     NotchPanel& notchPanel() { return *m_notch; }
     FloatingPanel& floatingPanel() { return *m_floating; }
@@ -47,6 +50,8 @@ private:
     QAction* m_startPauseItem = nullptr;
     SubscriptionBag m_subscriptions;
 
+    void createWindows();
+    void createStatusItem();
     void buildMenu();
     void applyVisibilityRule();
 };

@@ -19,8 +19,6 @@ namespace {
 
 using Metrics = PanelControlsMetrics;
 
-const char* const kOpenScriptEditor = "TaviloOpenScriptEditor";
-
 int points(double value)
 {
     return static_cast<int>(std::lround(value));
@@ -221,7 +219,7 @@ void PanelControlsBar::perform(PanelControl control)
         model.adjustSpeed(kSpeedButtonStep);
         break;
     case PanelControl::editScript:
-        m_delegate.notifications().post(kOpenScriptEditor);
+        m_delegate.notifications().post(AppDelegate::kOpenScriptEditorNotification);
         break;
     case PanelControl::quit:
         if (m_quit)

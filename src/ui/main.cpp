@@ -156,7 +156,6 @@ int main(int argc, char** argv)
     QObject::connect(&application, &QGuiApplication::applicationStateChanged, [&delegate](Qt::ApplicationState state) {
         delegate.setApplicationActive(state == Qt::ApplicationActive);
     });
-    delegate.applicationDidFinishLaunching();
 
     // The tray's Quit item runs the quit sequence, and the sequence's screenshot is of the shell's
     // panel: the sequence comes first and reaches the shell through this pointer.
@@ -169,6 +168,7 @@ int main(int argc, char** argv)
         return savePanelPicture(shell->shownPanel(), path);
     });
     shell = std::make_unique<DesktopShell>(delegate, [&quit] { quit.requestQuit(); });
+    delegate.applicationDidFinishLaunching(shell->launchSteps(), shell->notificationHandlers());
 
     UnixSignalWatcher terminationSignals;
     if (auto error = terminationSignals.watch({ SIGTERM, SIGINT }, [&quit](int) { quit.requestQuit(); }))
@@ -189,7 +189,6 @@ int main(int argc, char** argv)
             requests.answer(request, std::move(reply));
         }))
         std::fprintf(stderr, "tavilo: other tavilo commands cannot reach this one: %s\n", qPrintable(*error));
-    shell->show();
 
     const int status = application.exec();
     // Requests stop before the event loop and the services they reach go away.

@@ -188,3 +188,74 @@ TEST(AppDelegate, TerminationSavesOnceAndEndsTheSubscriptions)
     w.loop.advance(1s);
     EXPECT_EQ(w.delegate.settingsSaveCount(), 1);
 }
+
+TEST(AppDelegate, LaunchBuildsTheWindowsFromTheLoadedSettingsAndTheMenuAfterTheHotkeys)
+{
+    World w([](PreferencesStore& store) {
+        store.writeBool("hasSavedSession", true);
+        store.writeDouble("fontSize", 40);
+    });
+    std::vector<std::string> order;
+    LaunchSteps steps;
+    steps.createWindows = [&] {
+        // The settings are loaded before any window exists.
+        EXPECT_EQ(w.delegate.model().fontSize(), 40);
+        order.push_back("windows");
+    };
+    steps.applyVisibility = [&] { order.push_back("visibility"); };
+    steps.createStatusItem = [&] { order.push_back("status item"); };
+    steps.createUpdater = [&] { order.push_back("updater"); };
+    w.delegate.applicationDidFinishLaunching(steps);
+    EXPECT_EQ(order, (std::vector<std::string> { "windows", "visibility", "status item", "updater" }));
+    // Launching again does nothing.
+    w.delegate.applicationDidFinishLaunching(steps);
+    EXPECT_EQ(order.size(), 4u);
+}
+
+TEST(AppDelegate, NotificationsReachTheirHandlersUntilTermination)
+{
+    World w;
+    int languages = 0, editors = 0, studios = 0;
+    std::vector<RehearsalSession> summaries;
+    NotificationHandlers handlers;
+    handlers.languageChanged = [&] { ++languages; };
+    handlers.openScriptEditor = [&] { ++editors; };
+    handlers.openScriptStudio = [&] { ++studios; };
+    handlers.showSummary = [&](const RehearsalSession& session) { summaries.push_back(session); };
+    w.delegate.applicationDidFinishLaunching({}, handlers);
+    PrompterModel& model = w.delegate.model();
+
+    w.delegate.localization().setLanguage(AppLanguage::en);
+    w.notifications.post(AppDelegate::kOpenScriptEditorNotification);
+    w.notifications.post(AppDelegate::kOpenScriptStudioNotification);
+    EXPECT_EQ(languages, 1);
+    EXPECT_EQ(editors, 1);
+    EXPECT_EQ(studios, 1);
+
+    RehearsalSession session;
+    session.scriptTitle = "Keynote";
+    struct Case {
+        bool statsEnabled, showSummary;
+        size_t shown;
+    };
+    for (const Case c : { Case { true, true, 1 }, Case { false, true, 0 }, Case { true, false, 0 } }) {
+        summaries.clear();
+        model.statsEnabled = c.statsEnabled;
+        model.showSessionSummary = c.showSummary;
+        w.notifications.post(StatsManager::kDidRecordSessionNotification, session);
+        EXPECT_EQ(summaries.size(), c.shown) << c.statsEnabled << c.showSummary;
+    }
+    // Only a session is shown.
+    summaries.clear();
+    model.statsEnabled = true;
+    model.showSessionSummary = true;
+    w.notifications.post(StatsManager::kDidRecordSessionNotification, std::string("not a session"));
+    w.notifications.post(StatsManager::kDidRecordSessionNotification);
+    EXPECT_TRUE(summaries.empty());
+
+    w.delegate.applicationWillTerminate();
+    w.notifications.post(AppDelegate::kOpenScriptEditorNotification);
+    w.notifications.post(StatsManager::kDidRecordSessionNotification, session);
+    EXPECT_EQ(editors, 1);
+    EXPECT_TRUE(summaries.empty());
+}

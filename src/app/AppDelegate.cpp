@@ -84,14 +84,7 @@ void AppDelegate::observeNotifications(NotificationHandlers handlers)
         LocalizationManager::kLanguageDidChangeNotification, forward(std::move(handlers.languageChanged)));
     m_observers += m_notifications.addObserver(kOpenScriptEditorNotification, forward(std::move(handlers.openScriptEditor)));
     m_observers += m_notifications.addObserver(kOpenScriptStudioNotification, forward(std::move(handlers.openScriptStudio)));
-    m_observers += m_notifications.addObserver(StatsManager::kDidRecordSessionNotification,
-        [this, show = std::move(handlers.showSummary)](const Notification& notification) {
-            // Anything but a session is not ours to show.
-            const auto* session = std::any_cast<RehearsalSession>(&notification.object);
-            if (!session || !show || !m_model.statsEnabled() || !m_model.showSessionSummary())
-                return;
-            show(*session);
-        });
+    m_observers += m_summary.observeRecordedSessions(m_notifications);
 }
 
 void AppDelegate::subscribePanelWiring()

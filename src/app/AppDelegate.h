@@ -15,6 +15,7 @@
 #include "follow/UnavailableRecognizers.h"
 #include "follow/VoiceFollowController.h"
 #include "scripts/ScriptLibrary.h"
+#include "stats/SessionSummaryController.h"
 #include "stats/StatsManager.h"
 #include "stats/StatsStore.h"
 #include "strings/LocalizationManager.h"
@@ -43,8 +44,6 @@ struct NotificationHandlers {
     std::function<void()> languageChanged; // rebuild the tray menu
     std::function<void()> openScriptEditor;
     std::function<void()> openScriptStudio;
-    // A run was recorded and both statsEnabled and showSessionSummary are on.
-    std::function<void(const RehearsalSession&)> showSummary;
 };
 
 class AppDelegate {
@@ -97,6 +96,8 @@ public:
     TimerEngine& runTimer() { return m_timer; }
     StatsStore& statsStore() { return m_statsStore; }
     StatsManager& statsManager() { return m_stats; }
+    // The run summary: shown for each recorded run while statistics and the summary are on.
+    SessionSummaryController& sessionSummary() { return m_summary; }
     GlobalHotkeyManager* hotkeyManager() { return m_hotkeys.get(); }
     // The diagnostics log of this launch (enabled only when asked for), between launch and
     // termination.
@@ -133,6 +134,7 @@ private:
     TimerEngine m_timer;
     StatsStore m_statsStore;
     StatsManager m_stats;
+    SessionSummaryController m_summary { m_loop, m_model };
     HotkeyBackend* m_hotkeyBackend = nullptr;
     bool m_followDiagnosticsEnabled = false;
     std::unique_ptr<FollowDiagnostics> m_followDiagnostics;

@@ -35,7 +35,8 @@ std::string CommandLine::usage()
            "  outline FILE          print the parsed outline of a UTF-8 text file as JSON\n"
            "  --command NAME        send a hotkey command to the running Tavilo: startPause, reset,\n"
            "                        jumpBack, togglePrivacy, toggleOverlay, speedUp, speedDown,\n"
-           "                        cueToggle, cueNext, cuePrev, cueOverview, scriptNext, scriptPrev\n";
+           "                        cueToggle, cueNext, cuePrev, cueOverview, scriptNext, scriptPrev;\n"
+           "                        or open a window: stats\n";
 }
 
 CommandLine::Result CommandLine::parse(const std::vector<std::string>& args)
@@ -75,7 +76,7 @@ CommandLine::Result CommandLine::parse(const std::vector<std::string>& args)
                 return fail("--command needs a command name (see tavilo --help)");
             if (*name == "state") {
                 cl.action = Action::state;
-            } else if (shortcutCommandNamed(*name)) {
+            } else if (shortcutCommandNamed(*name) || windowNamed(*name)) {
                 cl.action = Action::command;
                 cl.commandName = *name;
             } else {
@@ -101,6 +102,8 @@ InstanceRequest CommandLine::instanceRequest() const
     if (action == Action::command) {
         if (auto command = shortcutCommandNamed(commandName))
             return InstanceRequest::runCommand(*command);
+        if (auto window = windowNamed(commandName))
+            return InstanceRequest::open(*window);
     }
     if (action == Action::run && screenshotPath)
         return InstanceRequest::screenshot(std::filesystem::absolute(*screenshotPath).string());

@@ -130,6 +130,8 @@ std::string formatInstanceRequest(const InstanceRequest& request)
         return "activate";
     case InstanceRequest::Kind::command:
         return "command " + std::string(commandName(request.command));
+    case InstanceRequest::Kind::openWindow:
+        return "open " + std::string(windowName(request.window));
     case InstanceRequest::Kind::screenshot:
         return "screenshot " + percentEncoded(request.screenshotPath);
     case InstanceRequest::Kind::state:
@@ -165,6 +167,13 @@ ParsedInstanceRequest parseInstanceRequest(std::string_view line)
         if (auto command = shortcutCommandNamed(*argument))
             return accepted(InstanceRequest::runCommand(*command));
         return refused("unknown command " + quotedForMessage(*argument));
+    }
+    if (verb == "open") {
+        if (!argument || argument->empty())
+            return refused("\"open\" needs a window name");
+        if (auto window = windowNamed(*argument))
+            return accepted(InstanceRequest::open(*window));
+        return refused("unknown window " + quotedForMessage(*argument));
     }
     if (verb == "screenshot") {
         if (!argument || argument->empty())

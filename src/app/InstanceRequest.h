@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/SecondaryWindow.h"
 #include "desktop/ShortcutCommand.h"
 
 #include <cstddef>
@@ -14,6 +15,7 @@ namespace tavilo {
 //
 //   activate             show the panel
 //   command NAME         run a hotkey command by its case name ("startPause")
+//   open NAME            open a window by its name ("stats")
 //   screenshot PATH      save a PNG of the shown panel; PATH is absolute, with '%', control bytes
 //                        and DEL written as %XX so any file name fits on one line
 //   state                report the state as one JSON object
@@ -24,14 +26,16 @@ namespace tavilo {
 // The running instance reads these lines from whoever can reach its socket, so parsing takes any
 // bytes (truncated, oversized, not UTF-8) and answers what it cannot use with an error reply.
 struct InstanceRequest {
-    enum class Kind { activate, command, screenshot, state };
+    enum class Kind { activate, command, openWindow, screenshot, state };
 
     Kind kind = Kind::activate;
     ShortcutCommand command = ShortcutCommand::startPause; // with Kind::command
     std::string screenshotPath; // with Kind::screenshot: absolute, any bytes but NUL
+    SecondaryWindow window = SecondaryWindow::stats; // with Kind::openWindow
 
     static InstanceRequest activate() { return {}; }
     static InstanceRequest runCommand(ShortcutCommand command) { return { Kind::command, command, {} }; }
+    static InstanceRequest open(SecondaryWindow window) { return { Kind::openWindow, {}, {}, window }; }
     static InstanceRequest screenshot(std::string absolutePath) { return { Kind::screenshot, {}, std::move(absolutePath) }; }
     static InstanceRequest state() { return { Kind::state, {}, {} }; }
 

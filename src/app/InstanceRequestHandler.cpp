@@ -19,6 +19,12 @@ void InstanceRequestHandler::answer(const InstanceRequest& request, Reply reply)
         m_delegate.routeCommand(request.command);
         reply(InstanceReply::ok());
         return;
+    case InstanceRequest::Kind::openWindow:
+        if (m_hooks.openWindow && m_hooks.openWindow(request.window))
+            reply(InstanceReply::ok());
+        else
+            reply(InstanceReply::error("this Tavilo has no " + std::string(windowName(request.window)) + " window yet"));
+        return;
     case InstanceRequest::Kind::screenshot:
         if (m_hooks.saveScreenshot && m_hooks.saveScreenshot(request.screenshotPath))
             reply(InstanceReply::ok());

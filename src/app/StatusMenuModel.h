@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/SecondaryWindow.h"
 #include "desktop/ShortcutCommand.h"
 
 #include <cstdint>
@@ -37,20 +38,6 @@ enum class MenuAction : std::uint8_t {
     checkForUpdates,
     quitApp,
 };
-
-// The windows the menu opens besides the prompter panels.
-enum class SecondaryWindow : std::uint8_t {
-    scriptEditor,
-    scriptStudio,
-    voiceFollowTest,
-    stats,
-    settings,
-};
-
-// The secondary windows that exist: the menu offers an opener only for these, so a window
-// joins the menu by being added here once it is built.
-using WindowSet = std::set<SecondaryWindow>;
-inline const WindowSet kWindowsBuiltSoFar { SecondaryWindow::stats };
 
 enum class MenuEntryKind : std::uint8_t {
     action,

@@ -99,4 +99,14 @@ void answerClearConfirmation(StatsStore& store, ClearConfirmation answer)
         store.clear();
 }
 
+double chartPaceCeiling(const std::vector<StatsChartPoint>& points)
+{
+    double fastest = 0;
+    for (const StatsChartPoint& point : points) {
+        if (std::isfinite(point.wordsPerMinute))
+            fastest = std::max(fastest, point.wordsPerMinute);
+    }
+    return fastest > 0 ? std::ceil(fastest / 50.0) * 50.0 : 50.0;
+}
+
 } // namespace tavilo

@@ -70,6 +70,10 @@ struct StatsViewContent {
     std::vector<StatsChartPoint> chart;
 };
 
+// The top of the chart's pace scale: the fastest pace rounded up to a multiple of 50 words a
+// minute (50 when there is no positive pace), so its label stays short.
+double chartPaceCeiling(const std::vector<StatsChartPoint>& points);
+
 StatsViewContent statsViewContent(const StatsStore& store, const LocalizationManager& texts);
 
 // The answer to the clear confirmation: clearing empties the store and its file, cancelling

@@ -2,15 +2,34 @@
 
 #include "FloatingPanel.h"
 #include "NotchPanel.h"
-
-#include "app/ShortcutWarnings.h"
+#include "ui/stats/SessionSummaryWindow.h"
+#include "ui/stats/StatsWindow.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QIcon>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
+#include <cstdio>
+
 namespace tavilo {
+
+namespace {
+
+QString qt(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// The tray icon: the desktop's own recolourable symbol when its icon theme has ours installed,
+// else the one built into the program.
+QIcon trayIcon()
+{
+    return QIcon::fromTheme(QStringLiteral("tavilo-symbolic"), QIcon(QStringLiteral(":/icons/tavilo.svg")));
+}
+
+} // namespace
 
 DesktopShell::DesktopShell(AppDelegate& delegate, std::function<void()> quitChosen)
     : m_delegate(delegate)
@@ -32,13 +51,19 @@ LaunchSteps DesktopShell::launchSteps()
 
 NotificationHandlers DesktopShell::notificationHandlers()
 {
-    return {};
+    return {
+        .languageChanged = [this] { rebuildMenu(); },
+        // The editor and the studio open from here once those windows exist.
+        .openScriptEditor = [this] { openWindow(SecondaryWindow::scriptEditor); },
+        .openScriptStudio = [this] { openWindow(SecondaryWindow::scriptStudio); },
+    };
 }
 
 void DesktopShell::createWindows()
 {
     m_notch = std::make_unique<NotchPanel>(m_delegate, [this] { quitFromPanel(); });
     m_floating = std::make_unique<FloatingPanel>(m_delegate, [this] { quitFromPanel(); });
+    m_summary = std::make_unique<SessionSummaryWindow>(m_delegate);
     auto& model = m_delegate.model();
     m_subscriptions += model.isOverlayVisible.observeChanges([this](bool) { applyVisibilityRule(); });
     m_subscriptions += dropFirst(removeDuplicates(model.displayMode.source())).subscribe([this](DisplayMode) {
@@ -46,49 +71,125 @@ void DesktopShell::createWindows()
     });
 }
 
+bool DesktopShell::openWindow(SecondaryWindow window)
+{
+    if (!kWindowsBuiltSoFar.contains(window))
+        return false;
+    switch (window) {
+    case SecondaryWindow::stats:
+        if (!m_stats)
+            m_stats = std::make_unique<StatsWindow>(m_delegate);
+        m_stats->open();
+        return true;
+    case SecondaryWindow::scriptEditor:
+    case SecondaryWindow::scriptStudio:
+    case SecondaryWindow::voiceFollowTest:
+    case SecondaryWindow::settings:
+        break;
+    }
+    return false;
+}
+
 void DesktopShell::createStatusItem()
 {
+    m_menuModel = std::make_unique<StatusMenuModel>(m_delegate);
+    m_dispatcher = std::make_unique<MenuActionDispatcher>(m_delegate,
+        MenuActionHandlers {
+            .openWindow = [this](SecondaryWindow window) { openWindow(window); },
+            .checkForUpdates = {},
+            .quit = [this] { quitFromPanel(); },
+        });
     m_menu = std::make_unique<QMenu>();
-    buildMenu();
-    m_tray = new QSystemTrayIcon(QIcon(QStringLiteral(":/icons/tavilo.svg")), this);
+    connect(m_menu.get(), &QMenu::aboutToShow, this, [this] { refreshMenu(); });
+    rebuildMenu();
+
+    m_tray = new QSystemTrayIcon(trayIcon(), this);
     m_tray->setToolTip(QStringLiteral("澜屿 Tavilo"));
     m_tray->setContextMenu(m_menu.get());
+    // A click on the icon opens the menu too, as on most desktops' tray items.
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+            m_menu->popup(QCursor::pos());
+    });
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        std::fprintf(stderr,
+            "tavilo: this desktop shows no tray icons; the hotkeys and `tavilo --command` still drive "
+            "Tavilo (`tavilo --command stats` opens the statistics)\n");
+    }
     m_tray->show();
 }
 
-void DesktopShell::buildMenu()
+void DesktopShell::rebuildMenu()
 {
-    auto& texts = m_delegate.localization();
-    auto& model = m_delegate.model();
-    auto text = [&texts](LK key) { return QString::fromStdString(texts.text(key)); };
-
-    // Chords another program holds are named at the very top, as disabled lines.
-    if (auto* hotkeys = m_delegate.hotkeyManager()) {
-        const auto lines = shortcutWarningLines(hotkeys->failedRegistrations(), texts);
-        for (const auto& line : lines)
-            m_menu->addAction(QString::fromStdString(line))->setEnabled(false);
-        if (!lines.empty())
-            m_menu->addSeparator();
+    if (!m_menu)
+        return;
+    m_menu->clear();
+    m_actions.clear();
+    m_entries = m_menuModel->build();
+    for (const MenuEntry& entry : m_entries) {
+        QAction* action = nullptr;
+        switch (entry.kind) {
+        case MenuEntryKind::separator:
+            action = m_menu->addSeparator();
+            break;
+        case MenuEntryKind::disabledLine:
+            action = m_menu->addAction(qt(entry.title));
+            action->setEnabled(false);
+            break;
+        case MenuEntryKind::submenu: {
+            QMenu* submenu = m_menu->addMenu(qt(entry.title));
+            connect(submenu, &QMenu::aboutToShow, this, [this, submenu] { fillScriptsMenu(submenu); });
+            action = submenu->menuAction();
+            break;
+        }
+        case MenuEntryKind::action:
+            action = m_menu->addAction(qt(entry.title));
+            action->setCheckable(entry.checkable);
+            action->setChecked(entry.checked);
+            // The chord is a hint: the system-wide hotkey does the work, not the menu.
+            if (!entry.chordHint.empty())
+                action->setShortcut(QKeySequence(qt(entry.chordHint)));
+            connect(action, &QAction::triggered, this, [this, entry] { m_dispatcher->perform(entry); });
+            break;
+        }
+        m_actions.push_back(action);
     }
-    m_startPauseItem = m_menu->addAction(text(LK::menuStart));
-    connect(m_startPauseItem, &QAction::triggered, this, [this] { m_delegate.routeCommand(ShortcutCommand::startPause); });
-    QAction* reset = m_menu->addAction(text(LK::menuResetScroll));
-    connect(reset, &QAction::triggered, this, [this] { m_delegate.routeCommand(ShortcutCommand::reset); });
-    m_menu->addSeparator();
-    QAction* quit = m_menu->addAction(text(LK::menuQuit));
-    quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
-    connect(quit, &QAction::triggered, this, [this] {
-        if (m_quitChosen)
-            m_quitChosen();
-    });
+}
 
-    // The start item reads "pause" while a run or its countdown is under way.
-    auto refresh = [this, &model, text](bool) {
-        const bool active = model.isRunning() || model.isCountingDown();
-        m_startPauseItem->setText(text(active ? LK::menuPause : LK::menuStart));
-    };
-    m_subscriptions += model.isRunning.observe(refresh);
-    m_subscriptions += model.isCountingDown.observe(refresh);
+void DesktopShell::refreshMenu()
+{
+    m_menuModel->refresh(m_entries);
+    for (size_t i = 0; i < m_entries.size() && i < m_actions.size(); ++i) {
+        const MenuEntry& entry = m_entries[i];
+        if (entry.kind != MenuEntryKind::action)
+            continue;
+        m_actions[i]->setText(qt(entry.title));
+        m_actions[i]->setChecked(entry.checked);
+    }
+}
+
+void DesktopShell::fillScriptsMenu(QMenu* submenu)
+{
+    submenu->clear();
+    for (const MenuEntry& entry : m_menuModel->scriptsSubmenu()) {
+        switch (entry.kind) {
+        case MenuEntryKind::separator:
+            submenu->addSeparator();
+            break;
+        case MenuEntryKind::disabledLine:
+            submenu->addAction(qt(entry.title))->setEnabled(false);
+            break;
+        case MenuEntryKind::submenu:
+            break;
+        case MenuEntryKind::action: {
+            QAction* action = submenu->addAction(qt(entry.title));
+            action->setCheckable(entry.checkable);
+            action->setChecked(entry.checked);
+            connect(action, &QAction::triggered, this, [this, entry] { m_dispatcher->perform(entry); });
+            break;
+        }
+        }
+    }
 }
 
 void DesktopShell::applyVisibilityRule()

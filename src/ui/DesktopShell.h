@@ -1,11 +1,14 @@
 #pragma once
 
 #include "app/AppDelegate.h"
+#include "app/MenuActionDispatcher.h"
+#include "app/StatusMenuModel.h"
 
 #include <QObject>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -16,9 +19,12 @@ namespace tavilo {
 class FloatingPanel;
 class NotchPanel;
 class PanelWindow;
+class SessionSummaryWindow;
+class StatsWindow;
 
-// The Qt side of the application that people see: the tray item with its menu, and the two
-// prompter panels, of which the display mode and the overlay switch decide which one shows.
+// The Qt side of the application that people see: the tray item with its menu, the two
+// prompter panels (the display mode and the overlay switch decide which one shows), and the
+// windows the menu opens.
 class DesktopShell final : public QObject {
 public:
     // `quitChosen` runs when the person picks Quit in the tray menu. Nothing is built until the
@@ -35,25 +41,40 @@ public:
     // The panel the display mode shows.
     PanelWindow& shownPanel();
 
+    // Opens a window the menu offers (created on first use, then kept); false for a window
+    // that does not exist yet.
+    bool openWindow(SecondaryWindow window);
+    // The tray menu as built, for tests and the end-to-end checks.
+    QMenu* trayMenu() { return m_menu.get(); }
+    StatsWindow* statsWindow() { return m_stats.get(); }
+
 private:
+    void createWindows();
+    void createStatusItem();
+    void rebuildMenu();
+    void refreshMenu();
+    void fillScriptsMenu(QMenu* submenu);
+    void applyVisibilityRule();
     void quitFromPanel()
     {
         if (m_quitChosen)
             m_quitChosen();
     }
+
     AppDelegate& m_delegate;
     std::function<void()> m_quitChosen;
     std::unique_ptr<NotchPanel> m_notch;
     std::unique_ptr<FloatingPanel> m_floating;
+    std::unique_ptr<SessionSummaryWindow> m_summary;
+    std::unique_ptr<StatsWindow> m_stats;
+    std::unique_ptr<StatusMenuModel> m_menuModel;
+    std::unique_ptr<MenuActionDispatcher> m_dispatcher;
     std::unique_ptr<QMenu> m_menu;
+    // The entries the menu's actions were built from, index for index.
+    std::vector<MenuEntry> m_entries;
+    std::vector<QAction*> m_actions;
     QSystemTrayIcon* m_tray = nullptr;
-    QAction* m_startPauseItem = nullptr;
     SubscriptionBag m_subscriptions;
-
-    void createWindows();
-    void createStatusItem();
-    void buildMenu();
-    void applyVisibilityRule();
 };
 
 } // namespace tavilo

@@ -3,10 +3,10 @@
 #include "PanelContentHost.h"
 #include "PanelOutline.h"
 #include "StartupTrace.h"
+#include "WindowShape.h"
 
 #include "app/AppDelegate.h"
 #include "platform/x11/X11CaptureExclusion.h"
-#include "platform/x11/X11Compositing.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -71,7 +71,7 @@ void PanelWindow::applyPrivacy()
 void PanelWindow::resizeEvent(QResizeEvent*)
 {
     m_host->setGeometry(rect());
-    cutShapeWithoutCompositor();
+    cutShapeWithoutCompositor(*this, panelOutline(m_surface, QRectF(rect())));
 }
 
 void PanelWindow::mousePressEvent(QMouseEvent*)
@@ -114,16 +114,6 @@ void PanelWindow::pasteFromClipboard()
     const QString text = QGuiApplication::clipboard()->text();
     if (!text.isEmpty())
         m_delegate.model().pasteScript(text.toStdString());
-}
-
-void PanelWindow::cutShapeWithoutCompositor()
-{
-    // With a compositing manager the pixels outside the outline are transparent; without one
-    // they would show black, so the window itself takes the outline's shape (with hard edges).
-    static const bool composited = QGuiApplication::platformName() != QStringLiteral("xcb") || x11CompositorRunning();
-    if (composited)
-        return;
-    setMask(QRegion(panelOutline(m_surface, QRectF(rect())).toFillPolygon().toPolygon()));
 }
 
 void PanelWindow::paintEvent(QPaintEvent* event)

@@ -43,7 +43,6 @@ protected:
     AppDelegate& m_delegate;
 
 private:
-    void cutShapeWithoutCompositor();
     void takeKeyboardForPaste();
     void pasteFromClipboard();
     void applyPrivacy();

@@ -76,6 +76,7 @@ int askRunningInstance(const AppPaths& paths, const InstanceRequest& request)
         std::printf("%s\n", reply->text.c_str());
         break;
     case InstanceRequest::Kind::command:
+    case InstanceRequest::Kind::openWindow:
     case InstanceRequest::Kind::screenshot:
         break;
     }
@@ -183,6 +184,7 @@ int main(int argc, char** argv)
                 return std::vector<PanelDescriptor> { describePanel(shell->notchPanel()), describePanel(shell->floatingPanel()) };
             },
             .catchUpWithInput = [&xEvents] { xEvents.drain(); },
+            .openWindow = [&shell](SecondaryWindow window) { return shell->openWindow(window); },
         });
     InstanceServer server(instanceSocket(paths));
     if (auto error = server.listen([&requests](const InstanceRequest& request, std::function<void(InstanceReply)> reply) {

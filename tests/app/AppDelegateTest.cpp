@@ -216,12 +216,10 @@ TEST(AppDelegate, NotificationsReachTheirHandlersUntilTermination)
 {
     World w;
     int languages = 0, editors = 0, studios = 0;
-    std::vector<RehearsalSession> summaries;
     NotificationHandlers handlers;
     handlers.languageChanged = [&] { ++languages; };
     handlers.openScriptEditor = [&] { ++editors; };
     handlers.openScriptStudio = [&] { ++studios; };
-    handlers.showSummary = [&](const RehearsalSession& session) { summaries.push_back(session); };
     w.delegate.applicationDidFinishLaunching({}, handlers);
     PrompterModel& model = w.delegate.model();
 
@@ -232,30 +230,18 @@ TEST(AppDelegate, NotificationsReachTheirHandlersUntilTermination)
     EXPECT_EQ(editors, 1);
     EXPECT_EQ(studios, 1);
 
+    // A recorded run reaches the summary, whose own rules decide whether it shows.
     RehearsalSession session;
     session.scriptTitle = "Keynote";
-    struct Case {
-        bool statsEnabled, showSummary;
-        size_t shown;
-    };
-    for (const Case c : { Case { true, true, 1 }, Case { false, true, 0 }, Case { true, false, 0 } }) {
-        summaries.clear();
-        model.statsEnabled = c.statsEnabled;
-        model.showSessionSummary = c.showSummary;
-        w.notifications.post(StatsManager::kDidRecordSessionNotification, session);
-        EXPECT_EQ(summaries.size(), c.shown) << c.statsEnabled << c.showSummary;
-    }
-    // Only a session is shown.
-    summaries.clear();
     model.statsEnabled = true;
     model.showSessionSummary = true;
-    w.notifications.post(StatsManager::kDidRecordSessionNotification, std::string("not a session"));
-    w.notifications.post(StatsManager::kDidRecordSessionNotification);
-    EXPECT_TRUE(summaries.empty());
+    w.notifications.post(StatsManager::kDidRecordSessionNotification, session);
+    EXPECT_TRUE(w.delegate.sessionSummary().visible()());
+    w.delegate.sessionSummary().dismiss();
 
     w.delegate.applicationWillTerminate();
     w.notifications.post(AppDelegate::kOpenScriptEditorNotification);
     w.notifications.post(StatsManager::kDidRecordSessionNotification, session);
     EXPECT_EQ(editors, 1);
-    EXPECT_TRUE(summaries.empty());
+    EXPECT_FALSE(w.delegate.sessionSummary().visible()());
 }

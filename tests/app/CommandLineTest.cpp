@@ -63,6 +63,7 @@ TEST(CommandLine, SaysWhatToAskARunningInstance)
         { { "--quit-after", "2" }, InstanceRequest::activate() },
         { { "--command", "speedUp" }, InstanceRequest::runCommand(ShortcutCommand::speedUp) },
         { { "--command", "state" }, InstanceRequest::state() },
+        { { "--command", "stats" }, InstanceRequest::open(SecondaryWindow::stats) },
         // The running instance has its own working folder, so the path goes absolute.
         { { "--screenshot", "shots/a.png" }, InstanceRequest::screenshot((std::filesystem::current_path() / "shots/a.png").string()) },
         { { "--screenshot", "/tmp/a.png" }, InstanceRequest::screenshot("/tmp/a.png") },

@@ -25,6 +25,9 @@ std::vector<InstanceRequest> everyKindOfRequest()
     std::vector<InstanceRequest> requests { InstanceRequest::activate(), InstanceRequest::state() };
     for (const auto& info : shortcutCommands())
         requests.push_back(InstanceRequest::runCommand(info.command));
+    for (auto window : { SecondaryWindow::scriptEditor, SecondaryWindow::scriptStudio, SecondaryWindow::voiceFollowTest,
+             SecondaryWindow::stats, SecondaryWindow::settings })
+        requests.push_back(InstanceRequest::open(window));
     // File names may hold any byte but NUL: spaces at either end, '%', line breaks, bytes that
     // are not UTF-8, text that already looks escaped.
     for (const std::string& path : { "/tmp/shot.png"s, "/tmp/a b/ trailing "s, "/tmp/100%.png"s, "/tmp/%41%zz"s,
@@ -45,6 +48,7 @@ TEST(InstanceRequest, EveryRequestSurvivesItsOneLine)
         EXPECT_EQ(*parsed.request, request) << line;
     }
     EXPECT_EQ(formatInstanceRequest(InstanceRequest::runCommand(ShortcutCommand::speedUp)), "command speedUp");
+    EXPECT_EQ(formatInstanceRequest(InstanceRequest::open(SecondaryWindow::stats)), "open stats");
     EXPECT_EQ(formatInstanceRequest(InstanceRequest::screenshot("/tmp/100%\n.png")), "screenshot /tmp/100%25%0A.png");
 }
 
@@ -69,6 +73,8 @@ TEST(InstanceRequest, LinesThatAreNotRequestsGetAClearErrorReply)
         { "command StartPause", "unknown command \"StartPause\"" },
         { "command startPause now", "unknown command \"startPause now\"" },
         { "command start\xc3", "unknown command \"start\\xC3\"" },
+        { "open", "\"open\" needs a window name" },
+        { "open Stats", "unknown window \"Stats\"" },
         { "screenshot", "\"screenshot\" needs a file path" },
         { "screenshot shot.png", "the screenshot path is not absolute: \"shot.png\"" },
         { "screenshot /tmp/a%2", "the screenshot path has a malformed %-escape" },

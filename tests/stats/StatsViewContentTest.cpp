@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace tavilo;
 
 namespace {
@@ -141,4 +143,19 @@ TEST(StatsViewContent, ClearingWritesAnEmptyListAndCancellingKeepsEveryRecord)
     answerClearConfirmation(w.store, ClearConfirmation::clear);
     EXPECT_EQ(readWholeFile(w.store.fileURL()).contents, "[]");
     EXPECT_TRUE(statsViewContent(w.store, w.texts).isEmpty);
+}
+
+TEST(StatsViewContent, ThePaceScaleEndsAtTheNextFiftyAboveTheFastestRun)
+{
+    auto points = [](std::initializer_list<double> paces) {
+        std::vector<StatsChartPoint> list;
+        for (double pace : paces)
+            list.push_back({ Date {}, pace, 0.5 });
+        return list;
+    };
+    EXPECT_EQ(chartPaceCeiling(points({ 120, 152.7 })), 200);
+    EXPECT_EQ(chartPaceCeiling(points({ 150, 100 })), 150);
+    EXPECT_EQ(chartPaceCeiling(points({ 0, 3 })), 50);
+    EXPECT_EQ(chartPaceCeiling(points({ 0, std::numeric_limits<double>::quiet_NaN() })), 50);
+    EXPECT_EQ(chartPaceCeiling({}), 50);
 }

@@ -127,7 +127,7 @@ inline constexpr ExpectedText kExpectedTexts[] = {
     { tavilo::LK::menuStats, "排练统计…", "Rehearsal Stats…" },
     { tavilo::LK::winStatsTitle, "澜屿 · 排练统计", "Tavilo · Rehearsal Stats" },
     { tavilo::LK::statsTitle, "排练统计", "Rehearsal Stats" },
-    { tavilo::LK::statsSubtitle, "你的练习记录都保存在本机，不会上传。", "Your practice records stay on this Mac and are never uploaded." },
+    { tavilo::LK::statsSubtitle, "你的练习记录都保存在本机，不会上传。", "Your practice records stay on this computer and are never uploaded." },
     { tavilo::LK::statsThisSession, "最近一次", "Latest session" },
     { tavilo::LK::statsDuration, "时长", "Duration" },
     { tavilo::LK::statsWords, "字数", "Words" },
@@ -229,4 +229,6 @@ inline constexpr std::string_view kExpectedKeyOrder[] = {
     "stuErrUpstream", "stuErrMaintenance", "stuErrGeneric", "stuImportFromDoc", "stuImportTruncated",
     "stuThinking", "stuPrivacyTitle", "stuPrivacyMsg", "stuPrivacyOK", "stuCancel", "stuNewRun", "stuEffort",
     "stuEffortDeep", "stuEffortFast", "stuRewrite", "stuRewriteSuffix",
+    // Tavilo's own.
+    "statsChartPace", "statsChartCompletion", "statsChartCaption",
 };

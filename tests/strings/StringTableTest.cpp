@@ -30,7 +30,9 @@ TEST(StringTable, KeysAreDeclaredInOrderWithTheirNamesAsRawValues)
 {
     const auto keys = allLKKeys();
     ASSERT_EQ(keys.size(), std::size(kExpectedKeyOrder));
-    EXPECT_EQ(kLKCount, 267u);
+    // The shared table's 267 keys come first, in its order; Tavilo's own follow.
+    EXPECT_GE(kLKCount, 267u);
+    EXPECT_EQ(kExpectedKeyOrder[266], "stuRewriteSuffix");
     for (size_t i = 0; i < keys.size(); ++i) {
         EXPECT_EQ(static_cast<size_t>(keys[i]), i);
         EXPECT_EQ(rawValue(keys[i]), kExpectedKeyOrder[i]);

@@ -1,6 +1,7 @@
 #include "OffscreenQt.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QInputDevice>
 
 namespace tavilo {
@@ -19,6 +20,8 @@ QApplication& offscreenApplication()
     // pointing device that a synthesised wheel or mouse event creates, and the program would
     // crash on its way out. Making the list first keeps it until after the application.
     [[maybe_unused]] static const bool devicesListed = !QInputDevice::devices().isEmpty();
+    // The same holds for the cache of themed icons, made by the first one asked for.
+    [[maybe_unused]] static const bool iconCacheMade = QIcon::fromTheme(QStringLiteral("tavilo-none")).isNull();
     static QApplication app(argc, argv);
     return app;
 }

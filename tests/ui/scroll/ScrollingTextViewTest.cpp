@@ -199,15 +199,19 @@ TEST_F(ScrollingTextViewTest, WithABackdropItLooksAsOverThatColour)
         view->setBackdrop(backdrop);
         EXPECT_TRUE(view->testAttribute(Qt::WA_OpaquePaintEvent));
         const QImage painted = over(Qt::red); // nothing beneath may show through
+        // Premultiplied, as stored: the edge rows round down, Qt rounds to nearest; three
+        // steps at most (a wrong fade or scrim is off by tens).
         int worst = 0;
         for (int y = 0; y < painted.height(); ++y) {
+            const auto* paintedRow = reinterpret_cast<const QRgb*>(painted.constScanLine(y));
+            const auto* expectedRow = reinterpret_cast<const QRgb*>(expected.constScanLine(y));
             for (int x = 0; x < painted.width(); ++x) {
-                const QRgb a = painted.pixel(x, y), b = expected.pixel(x, y);
+                const QRgb a = paintedRow[x], b = expectedRow[x];
                 worst = std::max({ worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
                     std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b)) });
             }
         }
-        EXPECT_LE(worst, 2) << "backdrop alpha " << backdrop.alpha();
+        EXPECT_LE(worst, 3) << "backdrop alpha " << backdrop.alpha();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "RenderBench.h"
 
 #include <QApplication>
+#include <QInputDevice>
 #include <QPainter>
 
 #include <algorithm>
@@ -9,12 +10,19 @@
 
 namespace tavilo::bench {
 
-QApplication& offscreenApplication(const char* programName)
+QApplication& offscreenApplication(const char* programName, int devicePixelRatio)
 {
     static int argc = 1;
     static std::string name = programName;
     static char* argv[] = { name.data(), nullptr };
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!QCoreApplication::instance()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (devicePixelRatio != 1)
+            qputenv("QT_SCALE_FACTOR", QByteArray::number(devicePixelRatio));
+    }
+    // Qt keeps its input devices in a global made on first use; made before the application,
+    // it outlives it, and the program does not crash on its way out.
+    [[maybe_unused]] static const bool devicesListed = !QInputDevice::devices().isEmpty();
     static QApplication app(argc, argv);
     return app;
 }

@@ -14,8 +14,9 @@ class QApplication;
 
 namespace tavilo::bench {
 
-// The one application of a benchmark program, on Qt's offscreen platform.
-QApplication& offscreenApplication(const char* programName);
+// The one application of a benchmark program, on Qt's offscreen platform. Its screen has the
+// device pixel ratio given, which the first call decides for the whole program.
+QApplication& offscreenApplication(const char* programName, int devicePixelRatio = 1);
 
 // A stand-in for a panel: its black fill, with the view under test as a child.
 class PanelStandIn final : public QWidget {

@@ -75,6 +75,10 @@ PanelContentHost::PanelContentHost(
         m_subscriptions += voice->isListening().observeChanges(contentMayChange);
     m_subscriptions += model.fontSize.observeChanges([this](double) { applyFontSize(); });
     m_subscriptions += model.adaptiveFontSize.observeChanges([this](bool) { applyFontSize(); });
+    m_subscriptions += model.backgroundOpacity.observeChanges([this](double opacity) {
+        if (auto* scrolling = dynamic_cast<ScrollingTextView*>(m_content))
+            scrolling->setBackdrop(panelFillColour(m_surface, opacity));
+    });
     m_subscriptions += model.isCountingDown.observe([this](bool counting) {
         m_countdown->setVisible(counting);
         // The countdown covers the panel; its controls come back when it ends.
@@ -155,9 +159,14 @@ void PanelContentHost::updateContent()
     PrompterModel& model = m_delegate.model();
     auto& texts = m_delegate.localization();
     switch (wanted) {
-    case PanelContent::scrolling:
-        m_content = new ScrollingTextView(model, texts, this);
+    case PanelContent::scrolling: {
+        auto* scrolling = new ScrollingTextView(model, texts, this);
+        // Told the colour beneath it, the text paints it itself, and the window is not
+        // repainted under every frame.
+        scrolling->setBackdrop(panelFillColour(m_surface, model.backgroundOpacity()));
+        m_content = scrolling;
         break;
+    }
     case PanelContent::miniPrompter:
         m_content = new MiniPrompterView(model, m_delegate.loop(), texts, this);
         break;

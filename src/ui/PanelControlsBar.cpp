@@ -24,29 +24,49 @@ int points(double value)
     return static_cast<int>(std::lround(value));
 }
 
-// The icon drawn at a size and device pixel ratio, kept for the process: drawing an SVG costs
-// far more than copying its pixels, and the bar is drawn often.
-const QPixmap& iconPixmap(std::string_view icon, int side, qreal ratio)
+// A button's face (its disc and icon) drawn once per look, size and device pixel ratio and
+// kept for the process: a repaint then copies pixels. Drawing the antialiased disc and the SVG
+// each time costs far more, and the raster engine hands large antialiased fills to its
+// thread pool.
+const QPixmap& facePixmap(std::string_view icon, bool lit, QSize size, qreal ratio)
 {
     struct Key {
         std::string icon;
-        int side;
+        bool lit;
+        int width;
+        int height;
         qreal ratio;
         bool operator<(const Key& other) const
         {
-            return std::tie(icon, side, ratio) < std::tie(other.icon, other.side, other.ratio);
+            return std::tie(icon, lit, width, height, ratio)
+                < std::tie(other.icon, other.lit, other.width, other.height, other.ratio);
         }
     };
     static std::map<Key, QPixmap> pixmaps;
-    Key key { std::string(icon), side, ratio };
+    Key key { std::string(icon), lit, size.width(), size.height(), ratio };
     auto it = pixmaps.find(key);
     if (it == pixmaps.end()) {
-        QPixmap pixmap(QSize(side, side) * ratio);
+        QPixmap pixmap(size * ratio);
         pixmap.setDevicePixelRatio(ratio);
         pixmap.fill(Qt::transparent);
-        QSvgRenderer renderer(QStringLiteral(":/icons/panel/%1.svg").arg(QString::fromUtf8(icon.data(), static_cast<qsizetype>(icon.size()))));
         QPainter painter(&pixmap);
-        renderer.render(&painter, QRectF(0, 0, side, side));
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF disc = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.setPen(QPen(QColor(255, 255, 255, 41), 1)); // white at 0.16
+        painter.setBrush(QColor(255, 255, 255, lit ? 46 : 26)); // white at 0.18 or 0.1
+        painter.drawEllipse(disc);
+        // The icon is drawn on its own first, then put on the disc like any pixmap.
+        const int side = static_cast<int>(Metrics::icon);
+        QPixmap glyph(QSize(side, side) * ratio);
+        glyph.setDevicePixelRatio(ratio);
+        glyph.fill(Qt::transparent);
+        {
+            QSvgRenderer renderer(QStringLiteral(":/icons/panel/%1.svg")
+                                      .arg(QString::fromUtf8(icon.data(), static_cast<qsizetype>(icon.size()))));
+            QPainter glyphPainter(&glyph);
+            renderer.render(&glyphPainter, QRectF(0, 0, side, side));
+        }
+        painter.drawPixmap(QPointF((size.width() - Metrics::icon) / 2, (size.height() - Metrics::icon) / 2), glyph);
         painter.end();
         it = pixmaps.emplace(std::move(key), std::move(pixmap)).first;
     }
@@ -74,15 +94,8 @@ void PanelControlButton::setLook(const PanelControlLook& look, const QString& to
 void PanelControlButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF disc = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const bool lit = isDown() || m_look.isActive;
-    painter.setPen(QPen(QColor(255, 255, 255, 41), 1)); // white at 0.16
-    painter.setBrush(QColor(255, 255, 255, lit ? 46 : 26)); // white at 0.18 or 0.1
-    painter.drawEllipse(disc);
-    const double side = Metrics::icon;
-    const QRectF icon((width() - side) / 2, (height() - side) / 2, side, side);
-    painter.drawPixmap(icon.topLeft(), iconPixmap(m_look.icon, static_cast<int>(side), painter.device()->devicePixelRatioF()));
+    painter.drawPixmap(0, 0, facePixmap(m_look.icon, lit, size(), painter.device()->devicePixelRatioF()));
 }
 
 PanelControlsBar::PanelControlsBar(AppDelegate& delegate, std::function<void()> quit, QWidget* parent)
@@ -173,17 +186,26 @@ void PanelControlsBar::placeIn(int panelWidth)
 void PanelControlsBar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(255, 255, 255, 31), 1)); // white at 0.12
-    painter.setBrush(QColor(0, 0, 0, 179));              // black at 0.7
-    const double h = Metrics::groupHeight();
-    auto capsule = [&](double x, int buttons) {
-        const QRectF r(x + 0.5, 0.5, Metrics::groupWidth(buttons) - 1, h - 1);
-        painter.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-    };
-    capsule(0, static_cast<int>(kLeftControls.size()));
-    capsule(width() - Metrics::groupWidth(static_cast<int>(kRightControls.size())),
-        static_cast<int>(kRightControls.size()));
+    // The two capsules are drawn once per width and device pixel ratio.
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    if (m_capsules.size() != size() * ratio || m_capsules.devicePixelRatio() != ratio) {
+        m_capsules = QPixmap(size() * ratio);
+        m_capsules.setDevicePixelRatio(ratio);
+        m_capsules.fill(Qt::transparent);
+        QPainter capsules(&m_capsules);
+        capsules.setRenderHint(QPainter::Antialiasing);
+        capsules.setPen(QPen(QColor(255, 255, 255, 31), 1)); // white at 0.12
+        capsules.setBrush(QColor(0, 0, 0, 179));              // black at 0.7
+        const double h = Metrics::groupHeight();
+        auto capsule = [&](double x, int buttons) {
+            const QRectF r(x + 0.5, 0.5, Metrics::groupWidth(buttons) - 1, h - 1);
+            capsules.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+        };
+        capsule(0, static_cast<int>(kLeftControls.size()));
+        capsule(width() - Metrics::groupWidth(static_cast<int>(kRightControls.size())),
+            static_cast<int>(kRightControls.size()));
+    }
+    painter.drawPixmap(0, 0, m_capsules);
 }
 
 void PanelControlsBar::perform(PanelControl control)

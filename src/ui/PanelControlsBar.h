@@ -5,6 +5,7 @@
 #include "desktop/RepeatWhileHeld.h"
 
 #include <QAbstractButton>
+#include <QPixmap>
 #include <QWidget>
 
 #include <functional>
@@ -55,6 +56,7 @@ private:
     std::function<void()> m_quit;
     std::vector<PanelControlButton*> m_buttons;
     std::vector<std::unique_ptr<RepeatWhileHeld>> m_repeats;
+    QPixmap m_capsules; // the groups' capsules at the bar's size and device pixel ratio
     // Pending for a few seconds after the voice button started voice follow.
     TimerHandle m_voiceStartPending;
     SubscriptionBag m_subscriptions;

@@ -2,6 +2,8 @@
 
 #include "NotchShape.h"
 
+#include <cmath>
+
 namespace tavilo {
 
 QPainterPath panelOutline(PanelSurface surface, const QRectF& rect)
@@ -11,6 +13,11 @@ QPainterPath panelOutline(PanelSurface surface, const QRectF& rect)
     QPainterPath card;
     card.addRoundedRect(rect, kFloatingCornerRadius, kFloatingCornerRadius);
     return card;
+}
+
+QColor panelFillColour(PanelSurface surface, double backgroundOpacity)
+{
+    return QColor(0, 0, 0, static_cast<int>(std::lround(panelFillOpacity(surface, backgroundOpacity) * 255)));
 }
 
 } // namespace tavilo

@@ -2,6 +2,7 @@
 
 #include "desktop/PanelLayout.h"
 
+#include <QColor>
 #include <QPainterPath>
 #include <QRectF>
 
@@ -13,5 +14,8 @@ inline constexpr double kFloatingCornerRadius = 14;
 // The outline a panel fills: the notch shape flush with the screen's top edge, or the
 // floating card's rounded rectangle.
 QPainterPath panelOutline(PanelSurface surface, const QRectF& rect);
+
+// The black of the panel's fill at its opacity (panelFillOpacity).
+QColor panelFillColour(PanelSurface surface, double backgroundOpacity);
 
 } // namespace tavilo

@@ -27,7 +27,10 @@ PanelWindow::PanelWindow(AppDelegate& delegate, PanelSurface surface, std::funct
     , m_surface(surface)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Without a compositing manager nothing shows through a transparent pixel (the window is cut
+    // to its outline instead), and an opaque window costs the X server less on every frame.
+    if (compositingManagerRunning())
+        setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
     setWindowTitle(QStringLiteral("Tavilo"));
     m_host = new PanelContentHost(delegate, surface, std::move(quit), this);
@@ -119,8 +122,7 @@ void PanelWindow::pasteFromClipboard()
 void PanelWindow::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    const double opacity = panelFillOpacity(m_surface, m_delegate.model().backgroundOpacity());
-    const QColor fill(0, 0, 0, static_cast<int>(std::lround(opacity * 255)));
+    const QColor fill = panelFillColour(m_surface, m_delegate.model().backgroundOpacity());
     // Each frame of moving text repaints only the content, which lies wholly inside the
     // outline where the fill is one flat colour: put that colour down as a plain fill instead
     // of rasterising the outline again.

@@ -78,9 +78,27 @@ void ScriptBannerView::centreIn(const QRect& area)
 
 void ScriptBannerView::paintEvent(QPaintEvent*)
 {
+    // Over the moving text the banner is painted with every frame: its picture is drawn once
+    // per title, size and device pixel ratio and then only copied, at the fade's opacity.
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    const std::string& title = m_banner.title();
+    if (m_picture.isNull() || m_picture.size() != size() * ratio || m_picture.devicePixelRatio() != ratio
+        || m_pictureTitle != title) {
+        m_pictureTitle = title;
+        m_picture = QPixmap(size() * ratio);
+        m_picture.setDevicePixelRatio(ratio);
+        m_picture.fill(Qt::transparent);
+        QPainter picture(&m_picture);
+        drawBanner(picture);
+    }
     painter.setOpacity(m_opacity);
+    painter.drawPixmap(0, 0, m_picture);
+}
+
+void ScriptBannerView::drawBanner(QPainter& painter) const
+{
+    painter.setRenderHint(QPainter::Antialiasing);
     const QRectF capsule = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const double radius = capsule.height() / 2;
     painter.setPen(QPen(QColor(255, 255, 255, 41), 1)); // white at 0.16

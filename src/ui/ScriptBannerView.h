@@ -3,8 +3,12 @@
 #include "base/Subscription.h"
 #include "desktop/ScriptBanner.h"
 
+#include <QPixmap>
 #include <QWidget>
 
+#include <string>
+
+class QPainter;
 class QVariantAnimation;
 
 namespace tavilo {
@@ -26,11 +30,14 @@ protected:
 
 private:
     void showChanged(bool visible);
+    void drawBanner(QPainter& painter) const;
 
     ScriptBanner m_banner;
     double m_opacity = 0;
     QVariantAnimation* m_fade = nullptr;
     QRect m_area;
+    QPixmap m_picture; // capsule and title at full opacity
+    std::string m_pictureTitle;
     Subscription m_visibleSubscription;
 };
 

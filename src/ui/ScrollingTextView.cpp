@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QLinearGradient>
 #include <QPaintEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QTextLayout>
@@ -74,6 +75,29 @@ void ScrollingTextView::scrollContentChanged()
 
 void ScrollingTextView::scrollFrameChanged()
 {
+    // Offsets between two device pixels draw the same rows: only a whole pixel is a new frame.
+    const FrameKey key = frameKey(devicePixelRatioF());
+    if (key == m_requestedFrame)
+        return;
+    m_requestedFrame = key;
+    update();
+}
+
+ScrollingTextView::FrameKey ScrollingTextView::frameKey(double scale) const
+{
+    return FrameKey { m_scroller->hasText(), std::lround(m_scroller->verticalOffset() * scale), m_scroller->copies(),
+        m_scroller->backgroundOpacity() };
+}
+
+void ScrollingTextView::setBackdrop(const QColor& colour)
+{
+    if (colour == m_backdrop)
+        return;
+    m_backdrop = colour;
+    // With a colour of its own the view covers every pixel it owns, so what lies beneath is
+    // not painted again on each of its frames.
+    setAttribute(Qt::WA_OpaquePaintEvent, m_backdrop.alpha() > 0);
+    m_tiles.clear();
     update();
 }
 
@@ -147,9 +171,18 @@ void ScrollingTextView::resizeEvent(QResizeEvent* event)
 void ScrollingTextView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    if (m_scroller->hasText())
+    const double scale = std::abs(painter.deviceTransform().m22());
+    m_requestedFrame = frameKey(scale > 0 ? scale : 1.0);
+    if (m_scroller->hasText() && !m_lines.empty()) {
         paintCopies(painter);
-    else
+        return;
+    }
+    if (m_backdrop.alpha() > 0) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(rect(), m_backdrop);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+    if (!m_scroller->hasText())
         paintHint(painter);
     paintScrim(painter);
 }
@@ -176,24 +209,38 @@ const QImage& ScrollingTextView::tile(int index)
     const double stripsInView = std::ceil(height() * m_tileScale / kTileRows) + 1;
     const double copiesInView = std::min<double>(m_scroller->copies(), std::ceil(height() / m_scroller->cycle()) + 1);
     const size_t capacity = static_cast<size_t>(stripsInView + copiesInView) + 1;
+    const QSize size(static_cast<int>(std::ceil(width() * m_tileScale)), kTileRows);
+    QImage pixels;
     if (m_tiles.size() >= capacity) {
+        // The strip longest out of view makes room, and lends its pixels to the new one.
         auto oldest = std::min_element(m_tiles.begin(), m_tiles.end(),
             [](const Tile& a, const Tile& b) { return a.lastUsed < b.lastUsed; });
+        if (oldest->pixels.size() == size)
+            pixels = std::move(oldest->pixels);
         m_tiles.erase(oldest);
     }
-
-    const double tileHeight = kTileRows / m_tileScale;
-    QImage pixels(static_cast<int>(std::ceil(width() * m_tileScale)), kTileRows, QImage::Format_ARGB32_Premultiplied);
-    pixels.fill(Qt::transparent);
+    if (pixels.isNull())
+        pixels = QImage(size, m_tileFormat);
+    pixels.setDevicePixelRatio(1);
+    pixels.fill(m_backdrop);
     pixels.setDevicePixelRatio(m_tileScale);
     {
+        const double tileHeight = kTileRows / m_tileScale;
         QPainter painter(&pixels);
         painter.setPen(Qt::white);
         painter.translate(0, -index * tileHeight);
         drawLinesInCopy(painter, index * tileHeight, (index + 1) * tileHeight);
     }
+    // Frames put the strips on in device pixels.
+    pixels.setDevicePixelRatio(1);
     m_tiles.push_back(Tile { index, std::move(pixels), m_frameNumber });
     return m_tiles.back().pixels;
+}
+
+const uint32_t* ScrollingTextView::copyRow(long row)
+{
+    const QImage& strip = tile(static_cast<int>(row / kTileRows));
+    return reinterpret_cast<const uint32_t*>(strip.constScanLine(static_cast<int>(row % kTileRows)));
 }
 
 namespace {
@@ -221,68 +268,188 @@ double maskOpacity(double t, double a)
     return 1;
 }
 
+double scrimBand(double height, double fade)
+{
+    return std::max(height * fade * 0.9, 8.0);
+}
+
+// Each byte of a premultiplied pixel times gain / 256, then `add` (which leaves no byte over
+// 255: gain and add are rounded down from values whose sum is at most one).
+// `alpha` is or-ed in: 0xff000000 keeps an opaque format's alpha byte whole. Byte by byte,
+// then the constant: both loops vectorise well.
+void toneRow(
+    const uint32_t* __restrict in, uint32_t* __restrict out, int count, uint32_t gain, uint32_t add, uint32_t alpha)
+{
+    const auto* inBytes = reinterpret_cast<const uint8_t*>(in);
+    auto* outBytes = reinterpret_cast<uint8_t*>(out);
+    const uint16_t g = static_cast<uint16_t>(gain);
+    for (int i = 0; i < count * 4; ++i)
+        outBytes[i] = static_cast<uint8_t>((inBytes[i] * g) >> 8);
+    const uint32_t extra = add;
+    for (int x = 0; x < count; ++x)
+        out[x] = (out[x] + extra) | alpha;
+}
+
 } // namespace
+
+void ScrollingTextView::prepareEdges(double scale)
+{
+    const int w = static_cast<int>(std::ceil(width() * scale));
+    const int rows = static_cast<int>(std::ceil(height() * scale));
+    const double fade = clampFade(m_scroller->fadeFraction());
+    const double scrim = std::clamp(m_scroller->backgroundOpacity() * 0.9, 0.0, 1.0);
+    const QRgb backdrop = m_backdrop.rgba(); // not premultiplied
+    Edges& e = m_edges;
+    if (e.width == w && e.rows == rows && e.scale == scale && e.fade == fade && e.scrimOpacity == scrim
+        && e.backdrop == backdrop && e.top.format() == m_tileFormat)
+        return;
+    e.width = w;
+    e.rows = rows;
+    e.scale = scale;
+    e.fade = fade;
+    e.scrimOpacity = scrim;
+    e.backdrop = backdrop;
+
+    // Per device row: the mask's opacity o over the backdrop B, then the scrim's black at s,
+    // each taken at the row's centre: out = P × o(1 − s) + B × (1 − o)(1 − s) + black at s.
+    const double h = height();
+    const double band = scrim > 0 ? scrimBand(h, fade) : 0;
+    const QRgb b = qPremultiply(backdrop);
+    auto toneAt = [&](int row) {
+        const double y = (row + 0.5) / scale;
+        const double o = maskOpacity(y / h, fade);
+        double s = 0;
+        if (y < band)
+            s = scrim * (1 - y / band);
+        else if (y > h - band)
+            s = scrim * (y - (h - band)) / band;
+        const double keep = (1 - o) * (1 - s);
+        auto channel = [&](int value, double extra) {
+            return static_cast<uint32_t>(std::floor(value * keep + extra * 255));
+        };
+        return EdgeRow { static_cast<uint32_t>(std::floor(o * (1 - s) * 256)),
+            channel(qAlpha(b), s) << 24 | channel(qRed(b), 0) << 16 | channel(qGreen(b), 0) << 8
+                | channel(qBlue(b), 0) };
+    };
+    // Rows between the fades and the scrim's bands are the copy's rows unchanged.
+    auto isEdge = [&](int row) {
+        const EdgeRow t = toneAt(row);
+        return t.gain != 256 || t.add != 0;
+    };
+    int top = 0;
+    while (top < rows && isEdge(top))
+        ++top;
+    int bottom = rows;
+    while (bottom > top && isEdge(bottom - 1))
+        --bottom;
+    e.topRows = top;
+    e.bottomStart = bottom;
+    e.tones.clear();
+    for (int row = 0; row < top; ++row)
+        e.tones.push_back(toneAt(row));
+    for (int row = bottom; row < rows; ++row)
+        e.tones.push_back(toneAt(row));
+    auto strip = [&](int count) {
+        QImage image(std::max(w, 1), std::max(count, 1), m_tileFormat);
+        return image;
+    };
+    e.top = strip(top);
+    e.bottom = strip(rows - bottom);
+    e.backdropRow.assign(static_cast<size_t>(w), b);
+}
 
 void ScrollingTextView::paintCopies(QPainter& painter)
 {
-    if (m_lines.empty())
-        return;
     ++m_frameNumber;
 
     // Tiles are drawn at the device's scale, so putting their rows on the view copies pixels.
     const double deviceScale = std::abs(painter.deviceTransform().m22());
     const double scale = deviceScale > 0 ? deviceScale : 1.0;
-    if (scale != m_tileScale) {
+    // Strips in the format of the window's pixels are copied as they are. A window without an
+    // alpha channel keeps only the backdrop's premultiplied colour, so the strips can too.
+    QImage::Format format = QImage::Format_ARGB32_Premultiplied;
+    if (const QPaintDevice* device = painter.paintEngine()->paintDevice();
+        m_backdrop.alpha() > 0 && device && device->devType() == QInternal::Image
+        && static_cast<const QImage*>(device)->format() == QImage::Format_RGB32)
+        format = QImage::Format_RGB32;
+    if (scale != m_tileScale || format != m_tileFormat) {
         m_tiles.clear();
         m_tileScale = scale;
+        m_tileFormat = format;
     }
+    prepareEdges(scale);
+    Edges& e = m_edges;
 
-    const double h = height();
-    const double a = clampFade(m_scroller->fadeFraction());
-    const int rows = static_cast<int>(std::ceil(h * scale));
-    // Device rows [0, topFade) and [bottomFade, rows) lie in the edge fades; the rest is opaque.
-    const int topFade = std::min(rows, static_cast<int>(std::ceil(a * h * scale)));
-    const int bottomFade = std::max(topFade, static_cast<int>(std::floor((1 - a) * h * scale)));
+    // With a backdrop the view paints every pixel itself; without, it lays its text over the
+    // panel's fill.
+    const bool opaque = m_backdrop.alpha() > 0;
+    painter.save();
+    painter.setCompositionMode(opaque ? QPainter::CompositionMode_Source : QPainter::CompositionMode_SourceOver);
+    // Drawn in device pixels, an image's rows are copied as they are: through the device
+    // scale, the raster engine would sample them span by span and hand large areas to its
+    // thread pool.
+    painter.scale(1 / scale, 1 / scale);
+    const int deviceWidth = e.width;
+
     const long contentRows = std::lround(std::ceil(m_contentHeight * scale));
-    const double offset = m_scroller->verticalOffset();
+    // Whole device pixels, as a glyph's position is rounded when drawn directly; every copy
+    // moves with the first.
+    const long firstTop = std::lround(m_scroller->verticalOffset() * scale);
     const double cycle = m_scroller->cycle();
     const int copies = m_scroller->copies();
+    auto copyTop = [&](int i) { return firstTop + std::lround(i * cycle * scale); };
 
-    // Puts device rows [from, to) of the copy whose first row is `top` onto the view.
-    auto blit = [&](long top, int from, int to) {
-        for (int row = from; row < to;) {
-            const long inCopy = row - top;
-            const int index = static_cast<int>(inCopy / kTileRows);
-            const int inTile = static_cast<int>(inCopy % kTileRows);
-            const int count = std::min(to - row, kTileRows - inTile);
-            const QImage& strip = tile(index);
-            painter.drawImage(QPointF(0, row / scale), strip, QRectF(0, inTile, strip.width(), count));
-            row += count;
-        }
-    };
-
-    for (int i = 0; i < copies; ++i) {
-        // Whole device pixels, as a glyph's position is rounded when drawn directly.
-        const long top = std::lround((offset + i * cycle) * scale);
-        const int first = static_cast<int>(std::clamp<long>(top, 0, rows));
-        const int last = static_cast<int>(std::clamp<long>(top + contentRows, 0, rows));
+    // The body between the edges: straight copies of the tiles' rows, the backdrop between
+    // copies.
+    int row = e.topRows;
+    for (int i = 0; i < copies && row < e.bottomStart; ++i) {
+        const long top = copyTop(i);
+        const int first = static_cast<int>(std::clamp<long>(top, row, e.bottomStart));
+        const int last = static_cast<int>(std::clamp<long>(top + contentRows, row, e.bottomStart));
         if (first >= last)
             continue;
-        blit(top, std::max(first, topFade), std::min(last, bottomFade));
-        // In the fades the mask's opacity changes from row to row: each row goes on with its
-        // own opacity, which for white text is exactly the masked result.
-        const std::pair<int, int> fades[] = { { first, std::min(last, topFade) }, { std::max(first, bottomFade), last } };
-        for (const auto& [from, to] : fades) {
-            for (int row = from; row < to; ++row) {
-                const double opacity = maskOpacity((row + 0.5) / scale / h, a);
-                if (opacity <= 0)
-                    continue;
-                painter.setOpacity(opacity);
-                blit(top, row, row + 1);
-            }
+        if (opaque && first > row)
+            painter.fillRect(QRect(0, row, deviceWidth, first - row), m_backdrop);
+        for (int r = first; r < last;) {
+            const long inCopy = r - top;
+            const int index = static_cast<int>(inCopy / kTileRows);
+            const int inTile = static_cast<int>(inCopy % kTileRows);
+            const int count = std::min(last - r, kTileRows - inTile);
+            const QImage& strip = tile(index);
+            // The rows wanted, as an image of their own that shares the strip's pixels: the
+            // raster engine copies a whole image row by row, but samples a part of one.
+            const QImage rows(strip.constScanLine(inTile), strip.width(), count, strip.bytesPerLine(), strip.format());
+            painter.drawImage(QPoint(0, r), rows);
+            r += count;
         }
-        painter.setOpacity(1);
+        row = last;
     }
+    if (opaque && row < e.bottomStart)
+        painter.fillRect(QRect(0, row, deviceWidth, e.bottomStart - row), m_backdrop);
+
+    // The edges: each row of the copy in view there (or the backdrop) toned into the strip.
+    auto sourceRow = [&](int viewRow) -> const uint32_t* {
+        for (int i = 0; i < copies; ++i) {
+            const long inCopy = viewRow - copyTop(i);
+            if (inCopy >= 0 && inCopy < contentRows)
+                return copyRow(inCopy);
+        }
+        return e.backdropRow.data();
+    };
+    const uint32_t opaqueFormat = m_tileFormat == QImage::Format_RGB32 ? 0xff000000u : 0;
+    auto composeEdge = [&](QImage& strip, int from, int to, size_t firstTone) {
+        if (from >= to)
+            return;
+        for (int r = from; r < to; ++r) {
+            const EdgeRow t = e.tones[firstTone + static_cast<size_t>(r - from)];
+            toneRow(sourceRow(r), reinterpret_cast<uint32_t*>(strip.scanLine(r - from)), e.width, t.gain, t.add,
+                opaqueFormat);
+        }
+        painter.drawImage(QPoint(0, from), strip);
+    };
+    composeEdge(e.top, 0, e.topRows, 0);
+    composeEdge(e.bottom, e.bottomStart, e.rows, static_cast<size_t>(e.topRows));
+    painter.restore();
 }
 
 void ScrollingTextView::paintHint(QPainter& painter)
@@ -299,7 +466,7 @@ void ScrollingTextView::paintScrim(QPainter& painter)
         return;
     const double w = width();
     const double h = height();
-    const double band = std::max(h * clampFade(m_scroller->fadeFraction()) * 0.9, 8.0);
+    const double band = scrimBand(h, clampFade(m_scroller->fadeFraction()));
     const QColor dark = QColor::fromRgbF(0, 0, 0, static_cast<float>(std::min(opacity, 1.0)));
     const QColor clear = QColor::fromRgbF(0, 0, 0, 0);
 

@@ -3,12 +3,14 @@
 #include "base/Subscription.h"
 #include "core/PrompterScroller.h"
 
+#include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QString>
 #include <QTextLine>
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -24,12 +26,14 @@ class PrompterModel;
 // per text, width and font size, and drawn once into tiles as it comes into view; a frame only
 // copies the rows in view from the tiles at a new offset, fading the edge rows on the way, so
 // it costs the same however long the script is and never draws a glyph again for text already
-// seen. Timing belongs to its PrompterScroller, which asks for a redraw when
-// the picture changes.
+// seen. Timing belongs to its PrompterScroller, which asks for a redraw when the picture
+// changes; the view repaints only when that moves the text by a whole device pixel.
 //
-// Transparent: it draws no background of its own, so it sits on the panel's fill. Create one
-// per shown content (it starts from the phase saved at the last pause when a session has
-// started), put it in the content rectangle, and show it.
+// By default it is transparent and sits on the panel's fill. Given the flat colour beneath it
+// (setBackdrop), it paints that colour itself, with the text already laid over it in the
+// tiles: a frame is then mostly plain row copies, and the window beneath is not repainted.
+// Create one per shown content (it starts from the phase saved at the last pause when a
+// session has started), put it in the content rectangle, and show it.
 class ScrollingTextView final : public QWidget, private ScrollDisplay {
 public:
     ScrollingTextView(PrompterModel& model, const LocalizationManager& localization, QWidget* parent = nullptr);
@@ -43,6 +47,11 @@ public:
 
     // The system monospaced font at a size in points (logical pixels).
     static QFont prompterFont(double points);
+
+    // The flat colour the panel shows beneath the view (premultiplied-safe, any opacity). A
+    // transparent colour, the default, leaves the view transparent.
+    void setBackdrop(const QColor& colour);
+    QColor backdrop() const { return m_backdrop; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -60,11 +69,24 @@ private:
     void scrollContentChanged() override;
     void scrollFrameChanged() override;
 
+    // What a frame shows, in device pixels: equal keys draw the same picture.
+    struct FrameKey {
+        bool hasText = false;
+        long offset = 0; // the first copy's top
+        int copies = 0;
+        double scrimOpacity = 0;
+        bool operator==(const FrameKey&) const = default;
+    };
+    FrameKey frameKey(double scale) const;
+
     void layOutText();
     // Draws, in the coordinates of one copy, every line that reaches into [top, bottom).
     void drawLinesInCopy(QPainter& painter, double top, double bottom) const;
     // Tile `index` of one copy's text at the current device scale, drawn on first use.
     const QImage& tile(int index);
+    // Row `row` of one copy at the current device scale.
+    const uint32_t* copyRow(long row);
+    void prepareEdges(double scale);
     void paintCopies(QPainter& painter);
     void paintHint(QPainter& painter);
     void paintScrim(QPainter& painter);
@@ -79,8 +101,11 @@ private:
     int m_laidOutWidth = -1;
     bool m_layoutDirty = true;
 
-    // One copy of the text, white on clear, in horizontal strips of kTileRows device pixels;
-    // kept for the few strips around the view and dropped on any new layout or device scale.
+    QColor m_backdrop = Qt::transparent;
+
+    // One copy of the text, white over the backdrop, in horizontal strips of kTileRows device
+    // pixels; kept for the few strips around the view and dropped on any new layout, backdrop
+    // or device scale.
     static constexpr int kTileRows = 256;
     struct Tile {
         int index;
@@ -89,7 +114,32 @@ private:
     };
     std::vector<Tile> m_tiles;
     double m_tileScale = 0;
+    QImage::Format m_tileFormat = QImage::Format_ARGB32_Premultiplied;
     uint64_t m_frameNumber = 0;
+
+    // The rows at both edges, where the fade and the scrim change every row: each row is the
+    // copy's row scaled by `gain` (of 256) plus `add`, a premultiplied ARGB value, composed
+    // into a strip image per edge that a frame puts on in one go.
+    struct EdgeRow {
+        uint32_t gain;
+        uint32_t add;
+    };
+    struct Edges {
+        int width = 0; // device pixels
+        int rows = 0;
+        double scale = 0;
+        double fade = -1;
+        double scrimOpacity = -1;
+        QRgb backdrop = 0;
+        int topRows = 0; // [0, topRows) and [bottomStart, rows) are edge rows
+        int bottomStart = 0;
+        std::vector<EdgeRow> tones; // topRows rows, then rows - bottomStart rows
+        QImage top;
+        QImage bottom;
+        std::vector<uint32_t> backdropRow; // for edge rows between copies
+    };
+    Edges m_edges;
+    FrameKey m_requestedFrame;
 
     SubscriptionBag m_subscriptions;
 };

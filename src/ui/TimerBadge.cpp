@@ -130,6 +130,7 @@ TimerBadge::TimerBadge(const PrompterModel& model, const TimerEngine& timer, con
 
     m_subscriptions += m_localization.language().observe([this](AppLanguage) {
         m_reachedText = QString::fromStdString(m_localization.text(LK::timerReachedTarget));
+        m_picture = QPixmap();
         contentChanged();
     });
     m_subscriptions += m_state.content().observe([this](const TimerBadgeContent&) { contentChanged(); });
@@ -142,6 +143,7 @@ void TimerBadge::contentChanged()
         || next.mode != m_content.mode;
     m_content = next;
     m_text = QString::fromStdString(m_content.text);
+    m_picture = QPixmap();
     if (sizeMayChange || size() != sizeHint()) {
         updateGeometry();
         resize(sizeHint());
@@ -207,7 +209,22 @@ void TimerBadge::paintEvent(QPaintEvent*)
 {
     if (m_content.mode == TimerMode::off)
         return;
+    // The badge sits over the moving text and is painted again with every frame of it: draw
+    // it once per content and device pixel ratio, and copy the pixels on each frame.
     QPainter painter(this);
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    if (m_picture.isNull() || m_picture.size() != size() * ratio || m_picture.devicePixelRatio() != ratio) {
+        m_picture = QPixmap(size() * ratio);
+        m_picture.setDevicePixelRatio(ratio);
+        m_picture.fill(Qt::transparent);
+        QPainter picture(&m_picture);
+        drawBadge(picture);
+    }
+    painter.drawPixmap(0, 0, m_picture);
+}
+
+void TimerBadge::drawBadge(QPainter& painter) const
+{
     painter.setRenderHint(QPainter::Antialiasing);
     const bool passed = m_content.targetPassed;
     const BadgeLayout layout = layOut(m_text, m_reachedText, passed, m_textFont, m_reachedFont);

@@ -4,8 +4,11 @@
 #include "core/TimerBadgeState.h"
 
 #include <QFont>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
+
+class QPainter;
 
 namespace tavilo {
 
@@ -39,6 +42,7 @@ protected:
 
 private:
     void contentChanged();
+    void drawBadge(QPainter& painter) const;
     void applyVisibility();
     void place();
 
@@ -50,6 +54,7 @@ private:
     QFont m_iconFont;
     QFont m_textFont;
     QFont m_reachedFont;
+    QPixmap m_picture; // the badge as last drawn, until its content changes
     bool m_anchored = false;
     int m_anchorRight = 0;
     int m_anchorBottom = 0;

@@ -8,10 +8,15 @@
 
 namespace tavilo {
 
-void cutShapeWithoutCompositor(QWidget& window, const QPainterPath& outline)
+bool compositingManagerRunning()
 {
     static const bool composited = QGuiApplication::platformName() != QStringLiteral("xcb") || x11CompositorRunning();
-    if (composited)
+    return composited;
+}
+
+void cutShapeWithoutCompositor(QWidget& window, const QPainterPath& outline)
+{
+    if (compositingManagerRunning())
         return;
     window.setMask(QRegion(outline.toFillPolygon().toPolygon()));
 }

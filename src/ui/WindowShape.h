@@ -11,4 +11,7 @@ namespace tavilo {
 // shape instead (with hard edges). Does nothing where a compositor runs.
 void cutShapeWithoutCompositor(QWidget& window, const QPainterPath& outline);
 
+// Whether transparent pixels show what lies beneath (always, off X11).
+bool compositingManagerRunning();
+
 } // namespace tavilo

@@ -5,6 +5,7 @@
 
 #include "OffscreenQt.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -174,6 +176,72 @@ TEST_F(ScrollingTextViewTest, TextFadesTowardsBothEdges)
     EXPECT_GT(middle, 240);
     EXPECT_LT(topEdge, 20);
     EXPECT_LT(bottomEdge, 20);
+}
+
+// Given the colour beneath it, the view paints that colour itself and looks as it does laid
+// over a panel of that colour; the panel's own paint beneath it is left out.
+TEST_F(ScrollingTextViewTest, WithABackdropItLooksAsOverThatColour)
+{
+    std::string script;
+    for (int i = 0; i < 40; ++i)
+        script += "line " + std::to_string(i) + " of the script\n";
+    for (const QColor& backdrop : { QColor(0, 0, 0), QColor(0, 0, 0, 235) }) {
+        show(script, QSize(400, 200));
+        w.model.manualScroll(150); // the first copy ends inside the view, the next one follows
+        auto over = [&](const QColor& beneath) {
+            QImage image(panel->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(beneath);
+            QPainter painter(&image);
+            view->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+            return image;
+        };
+        const QImage expected = over(backdrop);
+        view->setBackdrop(backdrop);
+        EXPECT_TRUE(view->testAttribute(Qt::WA_OpaquePaintEvent));
+        const QImage painted = over(Qt::red); // nothing beneath may show through
+        // Premultiplied, as stored: the edge rows round down, Qt rounds to nearest; three
+        // steps at most (a wrong fade or scrim is off by tens).
+        int worst = 0;
+        for (int y = 0; y < painted.height(); ++y) {
+            const auto* paintedRow = reinterpret_cast<const QRgb*>(painted.constScanLine(y));
+            const auto* expectedRow = reinterpret_cast<const QRgb*>(expected.constScanLine(y));
+            for (int x = 0; x < painted.width(); ++x) {
+                const QRgb a = paintedRow[x], b = expectedRow[x];
+                worst = std::max({ worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                    std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b)) });
+            }
+        }
+        EXPECT_LE(worst, 3) << "backdrop alpha " << backdrop.alpha();
+    }
+}
+
+// A move of less than a device pixel draws the same rows: no repaint is asked for.
+TEST_F(ScrollingTextViewTest, RepaintsOnlyForAWholeDevicePixel)
+{
+    show("one\ntwo\nthree\nfour\nfive\nsix");
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    view->installEventFilter(&counter);
+    QCoreApplication::processEvents();
+    // The text starts 22.4 points down: a small step either way stays on the same pixel.
+    const double start = view->scroller().verticalOffset();
+    ASSERT_GT(std::abs(start - std::floor(start) - 0.5), 0.05);
+    struct Case {
+        double step;
+        bool repaints;
+    };
+    for (const Case c : { Case { 0.02, false }, Case { 1.0, true } }) {
+        counter.paints = 0;
+        w.model.manualScroll(c.step);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(counter.paints > 0, c.repaints) << "step " << c.step;
+    }
 }
 
 TEST_F(ScrollingTextViewTest, BlankScriptShowsTheHintCentred)

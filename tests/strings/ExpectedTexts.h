@@ -228,5 +228,7 @@ inline constexpr std::string_view kExpectedKeyOrder[] = {
     "stuMockBadge", "stuQuotaRemaining", "stuCatalogMissing", "stuErrOffline", "stuErrQuota",
     "stuErrUpstream", "stuErrMaintenance", "stuErrGeneric", "stuImportFromDoc", "stuImportTruncated",
     "stuThinking", "stuPrivacyTitle", "stuPrivacyMsg", "stuPrivacyOK", "stuCancel", "stuNewRun", "stuEffort",
-    "stuEffortDeep", "stuEffortFast", "stuRewrite", "stuRewriteSuffix",
+    "stuEffortDeep", "stuEffortFast", "stuRewrite", "stuRewriteSuffix", "updateTitle", "updateUpToDate",
+    "updateAvailable", "updateOpenPage", "updateOK", "updateFailed", "updateReasonUnreachable",
+    "updateReasonHttpStatus", "updateReasonMalformed", "updateReasonBadAddress",
 };

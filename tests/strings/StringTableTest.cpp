@@ -30,7 +30,7 @@ TEST(StringTable, KeysAreDeclaredInOrderWithTheirNamesAsRawValues)
 {
     const auto keys = allLKKeys();
     ASSERT_EQ(keys.size(), std::size(kExpectedKeyOrder));
-    EXPECT_EQ(kLKCount, 267u);
+    EXPECT_EQ(kLKCount, 277u);
     for (size_t i = 0; i < keys.size(); ++i) {
         EXPECT_EQ(static_cast<size_t>(keys[i]), i);
         EXPECT_EQ(rawValue(keys[i]), kExpectedKeyOrder[i]);

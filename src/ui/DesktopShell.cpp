@@ -2,10 +2,12 @@
 
 #include "FloatingPanel.h"
 #include "NotchPanel.h"
+#include "UpdateCheckController.h"
 #include "ui/stats/SessionSummaryWindow.h"
 #include "ui/stats/StatsWindow.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QIcon>
 #include <QMenu>
@@ -26,7 +28,7 @@ QString qt(const std::string& text)
 // else the one built into the program.
 QIcon trayIcon()
 {
-    return QIcon::fromTheme(QStringLiteral("tavilo-symbolic"), QIcon(QStringLiteral(":/icons/tavilo.svg")));
+    return QIcon::fromTheme(QStringLiteral("tavilo-symbolic"), QIcon(QStringLiteral(":/icons/tavilo-symbolic.svg")));
 }
 
 } // namespace
@@ -45,7 +47,11 @@ LaunchSteps DesktopShell::launchSteps()
         .createWindows = [this] { createWindows(); },
         .applyVisibility = [this] { applyVisibilityRule(); },
         .createStatusItem = [this] { createStatusItem(); },
-        .createUpdater = {},
+        // Checks only when asked to, from the menu.
+        .createUpdater = [this] {
+            m_updates = std::make_unique<UpdateCheckController>(m_delegate.loop(), m_delegate.store(),
+                m_delegate.localization(), QCoreApplication::applicationVersion().toStdString());
+        },
     };
 }
 
@@ -96,7 +102,10 @@ void DesktopShell::createStatusItem()
     m_dispatcher = std::make_unique<MenuActionDispatcher>(m_delegate,
         MenuActionHandlers {
             .openWindow = [this](SecondaryWindow window) { openWindow(window); },
-            .checkForUpdates = {},
+            .checkForUpdates = [this] {
+                if (m_updates)
+                    m_updates->checkForUpdates();
+            },
             .quit = [this] { quitFromPanel(); },
         });
     m_menu = std::make_unique<QMenu>();

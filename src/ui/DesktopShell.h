@@ -21,6 +21,7 @@ class NotchPanel;
 class PanelWindow;
 class SessionSummaryWindow;
 class StatsWindow;
+class UpdateCheckController;
 
 // The Qt side of the application that people see: the tray item with its menu, the two
 // prompter panels (the display mode and the overlay switch decide which one shows), and the
@@ -47,6 +48,7 @@ public:
     // The tray menu as built, for tests and the end-to-end checks.
     QMenu* trayMenu() { return m_menu.get(); }
     StatsWindow* statsWindow() { return m_stats.get(); }
+    UpdateCheckController* updates() { return m_updates.get(); }
 
 private:
     void createWindows();
@@ -67,6 +69,7 @@ private:
     std::unique_ptr<FloatingPanel> m_floating;
     std::unique_ptr<SessionSummaryWindow> m_summary;
     std::unique_ptr<StatsWindow> m_stats;
+    std::unique_ptr<UpdateCheckController> m_updates;
     std::unique_ptr<StatusMenuModel> m_menuModel;
     std::unique_ptr<MenuActionDispatcher> m_dispatcher;
     std::unique_ptr<QMenu> m_menu;

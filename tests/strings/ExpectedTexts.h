@@ -231,4 +231,6 @@ inline constexpr std::string_view kExpectedKeyOrder[] = {
     "stuEffortDeep", "stuEffortFast", "stuRewrite", "stuRewriteSuffix",
     // Tavilo's own.
     "statsChartPace", "statsChartCompletion", "statsChartCaption",
+    "updateTitle", "updateUpToDate", "updateAvailable", "updateOpenPage", "updateOK", "updateFailed",
+    "updateReasonUnreachable", "updateReasonHttpStatus", "updateReasonMalformed", "updateReasonBadAddress",
 };

@@ -46,7 +46,8 @@ void InstanceRequestHandler::answer(const InstanceRequest& request, Reply reply)
 
 std::string InstanceRequestHandler::stateReport()
 {
-    return stateJson(m_delegate.model(), m_hooks.describePanels ? m_hooks.describePanels() : std::vector<PanelDescriptor> {});
+    return stateJson(m_delegate.model(), m_hooks.describePanels ? m_hooks.describePanels() : std::vector<PanelDescriptor> {},
+        m_hooks.describeShell ? m_hooks.describeShell() : ShellDescriptor {});
 }
 
 } // namespace tavilo

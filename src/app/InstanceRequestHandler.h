@@ -23,6 +23,8 @@ public:
         // Hands every key press the window system has already delivered to the hotkeys, which
         // post their commands to the main loop.
         std::function<void()> catchUpWithInput;
+        // The tray item and the other windows.
+        std::function<ShellDescriptor()> describeShell;
         // Opens a window that exists; false for one that is not built.
         std::function<bool(SecondaryWindow)> openWindow;
     };

@@ -6,7 +6,7 @@
 
 namespace tavilo {
 
-std::string stateJson(const PrompterModel& model, const std::vector<PanelDescriptor>& panels)
+std::string stateJson(const PrompterModel& model, const std::vector<PanelDescriptor>& panels, const ShellDescriptor& shell)
 {
     using nlohmann::ordered_json;
     ordered_json state;
@@ -29,6 +29,8 @@ std::string stateJson(const PrompterModel& model, const std::vector<PanelDescrip
         };
     }
     state["panels"] = std::move(byName);
+    state["tray"] = ordered_json { { "available", shell.trayAvailable }, { "menu", shell.trayMenu } };
+    state["windows"] = shell.openWindows;
     // A screen name is the one text here from outside; broken UTF-8 in it is shown replaced.
     return state.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

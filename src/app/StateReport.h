@@ -23,15 +23,25 @@ struct PanelDescriptor {
     std::optional<std::string> screenName; // the screen the panel is on, when it is on one
 };
 
+// The tray item and the other windows, filled in by the side that owns them.
+struct ShellDescriptor {
+    bool trayAvailable = false; // the desktop has a tray that shows the item
+    std::vector<std::string> trayMenu; // the menu's lines top to bottom, "-" for a separator
+    std::vector<std::string> openWindows; // the windows besides the panels that are shown
+};
+
 // The running instance's state as one JSON object on one line, for `tavilo --command state`:
 //
 //   {"isRunning":false,"isCountingDown":false,"countdownRemaining":0,"readingMode":"normal",
 //    "displayMode":"notch","isOverlayVisible":true,"speedPointsPerSecond":80.0,"scriptCharacters":42,
 //    "panels":{"notch":{"visible":true,"frame":{"x":420,"y":0,"width":600,"height":150},
-//    "screen":"HDMI-1"},"floating":{...}}}
+//    "screen":"HDMI-1"},"floating":{...}},
+//    "tray":{"available":true,"menu":["Start","Reset Scroll",...,"-","Quit Tavilo"]},
+//    "windows":["summary"]}
 //
 // scriptCharacters counts grapheme clusters; "screen" is null when the panel is on no screen.
 // Panels appear under their surface's name, one each.
-std::string stateJson(const PrompterModel& model, const std::vector<PanelDescriptor>& panels);
+std::string stateJson(const PrompterModel& model, const std::vector<PanelDescriptor>& panels,
+    const ShellDescriptor& shell = {});
 
 } // namespace tavilo

@@ -201,6 +201,24 @@ void DesktopShell::fillScriptsMenu(QMenu* submenu)
     }
 }
 
+ShellDescriptor DesktopShell::describe()
+{
+    ShellDescriptor shell;
+    shell.trayAvailable = m_tray && QSystemTrayIcon::isSystemTrayAvailable();
+    if (m_menu) {
+        refreshMenu();
+        for (const QAction* action : m_menu->actions())
+            shell.trayMenu.push_back(action->isSeparator() ? "-" : action->text().toStdString());
+    }
+    if (m_menu && m_menu->isVisible())
+        shell.openWindows.push_back("trayMenu");
+    if (m_summary && m_summary->isVisible())
+        shell.openWindows.push_back("summary");
+    if (m_stats && m_stats->isVisible())
+        shell.openWindows.push_back(std::string(windowName(SecondaryWindow::stats)));
+    return shell;
+}
+
 void DesktopShell::applyVisibilityRule()
 {
     const PrompterModel& model = m_delegate.model();

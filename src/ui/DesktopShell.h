@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/MenuActionDispatcher.h"
+#include "app/StateReport.h"
 #include "app/StatusMenuModel.h"
 
 #include <QObject>
@@ -45,6 +46,8 @@ public:
     // Opens a window the menu offers (created on first use, then kept); false for a window
     // that does not exist yet.
     bool openWindow(SecondaryWindow window);
+    // The tray item, its menu as it would show now, and the windows shown besides the panels.
+    ShellDescriptor describe();
     // The tray menu as built, for tests and the end-to-end checks.
     QMenu* trayMenu() { return m_menu.get(); }
     StatsWindow* statsWindow() { return m_stats.get(); }

@@ -184,6 +184,7 @@ int main(int argc, char** argv)
                 return std::vector<PanelDescriptor> { describePanel(shell->notchPanel()), describePanel(shell->floatingPanel()) };
             },
             .catchUpWithInput = [&xEvents] { xEvents.drain(); },
+            .describeShell = [&shell] { return shell->describe(); },
             .openWindow = [&shell](SecondaryWindow window) { return shell->openWindow(window); },
         });
     InstanceServer server(instanceSocket(paths));

@@ -66,6 +66,15 @@ public:
     }
     void tap(KeySym keysym, bool withCtrlAlt) { tapCode(code(keysym), withCtrlAlt); }
 
+    // Moves the pointer to (x, y) on the screen and clicks the left button there.
+    void click(int x, int y)
+    {
+        XTestFakeMotionEvent(m_display, DefaultScreen(m_display), x, y, CurrentTime);
+        XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+        XSync(m_display, False);
+    }
+
     unsigned int lockedModifiers() const
     {
         XkbStateRec state {};

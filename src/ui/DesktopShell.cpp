@@ -9,6 +9,10 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QIcon>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -24,10 +28,22 @@ QString qt(const std::string& text)
     return QString::fromStdString(text);
 }
 
-// The tray icon: the desktop's own recolourable symbol when its icon theme has ours installed,
-// else the one built into the program.
+// Whether the tray is a StatusNotifier host, which is given the icon's name and can recolour
+// a symbolic icon to suit its panel; the older XEmbed trays show the pixels as they are.
+bool trayRecoloursSymbolicIcons()
+{
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    return bus.isConnected() && bus.interface()
+        && bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher")).value();
+}
+
+// The symbolic icon where the tray recolours it; elsewhere the full-colour one, whose light rim
+// keeps it legible on light and dark panels alike.
 QIcon trayIcon()
 {
+    const QIcon colour = QIcon::fromTheme(QStringLiteral("tavilo"), QIcon(QStringLiteral(":/icons/tavilo.svg")));
+    if (!trayRecoloursSymbolicIcons())
+        return colour;
     return QIcon::fromTheme(QStringLiteral("tavilo-symbolic"), QIcon(QStringLiteral(":/icons/tavilo-symbolic.svg")));
 }
 

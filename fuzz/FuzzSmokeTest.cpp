@@ -3,6 +3,8 @@
 // sanitizer report or a failed TAVILO_FUZZ_CHECK fails the test. The inputs come from a fixed
 // random seed, printed at the start, so a failure repeats; TAVILO_FUZZ_SEED in the
 // environment picks another.
+#include "base/Hex.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -45,17 +47,6 @@ std::vector<Bytes> readSeeds()
     return seeds;
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The quoted words of a libFuzzer dictionary (name="word" or "word" per line, with \\, \"
 // and \xNN escapes; # starts a comment).
 std::vector<Bytes> readDictionary(const std::string& file)
@@ -73,8 +64,8 @@ std::vector<Bytes> readDictionary(const std::string& file)
         Bytes word;
         for (size_t i = open + 1; i < close; ++i) {
             if (line[i] == '\\' && i + 1 < close) {
-                if (line[i + 1] == 'x' && i + 3 < close && hexValue(line[i + 2]) >= 0 && hexValue(line[i + 3]) >= 0) {
-                    word.push_back(static_cast<uint8_t>(hexValue(line[i + 2]) * 16 + hexValue(line[i + 3])));
+                if (line[i + 1] == 'x' && i + 3 < close && tavilo::hexDigitValue(line[i + 2]) >= 0 && tavilo::hexDigitValue(line[i + 3]) >= 0) {
+                    word.push_back(static_cast<uint8_t>(tavilo::hexDigitValue(line[i + 2]) * 16 + tavilo::hexDigitValue(line[i + 3])));
                     i += 3;
                 } else {
                     word.push_back(static_cast<uint8_t>(line[++i]));

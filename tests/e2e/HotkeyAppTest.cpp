@@ -1,7 +1,6 @@
 // The real app under the test server's X display, driven by keys injected with XTest.
 
-#include "AppProcess.h"
-#include "TempDir.h"
+#include "RunningApp.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -34,36 +33,6 @@ void typeKeys(const std::string& keys)
     // before it reports its state, so asking for the state right after is enough.
     ASSERT_EQ(std::system(("xdotool key --delay 60 " + keys).c_str()), 0) << keys;
 }
-
-struct RunningApp {
-    TempDir home;
-    std::unique_ptr<AppProcess> process;
-
-    explicit RunningApp(const std::string& preferences)
-    {
-        const fs::path file = home.path() / "config" / "Tavilo" / "preferences.json";
-        fs::create_directories(file.parent_path());
-        std::ofstream(file) << preferences;
-        process = std::make_unique<AppProcess>(std::vector<std::string> {}, AppProcess::isolatedEnvironment(home.path()));
-        EXPECT_TRUE(process->waitForStderr("first panel frame", 20s)) << process->err();
-    }
-
-    // Waits until the app reports a run under way, or reports that none is.
-    void expectRunning(bool running, const std::string& context = {})
-    {
-        EXPECT_TRUE(process->waitForState([running](const json& s) { return s["isRunning"] == running; }))
-            << context << " last state: " << process->lastState().dump();
-    }
-
-    // Quits the app and reads back what it saved.
-    json quitAndReadPreferences()
-    {
-        process->sendSignal(SIGTERM);
-        EXPECT_EQ(process->waitForExit(20s), 0) << process->err();
-        std::ifstream in(home.path() / "config" / "Tavilo" / "preferences.json");
-        return json::parse(in);
-    }
-};
 
 const char* const kNeverCountDown = R"({"hasSavedSession": true, "script": "Hello there", "countdownBehavior": "never"})";
 

@@ -1,8 +1,7 @@
 // The real app with a tray host on the test server (trayer, an XEmbed system tray): the tray
 // item and its menu, the run summary and the statistics a run leaves behind.
 
-#include "AppProcess.h"
-#include "TempDir.h"
+#include "RunningApp.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -59,38 +58,6 @@ public:
 private:
     pid_t m_pid = -1;
     bool m_ready = false;
-};
-
-struct RunningApp {
-    TempDir home;
-    std::unique_ptr<AppProcess> process;
-
-    explicit RunningApp(const std::string& preferences)
-    {
-        const fs::path file = home.path() / "config" / "Tavilo" / "preferences.json";
-        fs::create_directories(file.parent_path());
-        std::ofstream(file) << preferences;
-        process = std::make_unique<AppProcess>(std::vector<std::string> {}, AppProcess::isolatedEnvironment(home.path()));
-        EXPECT_TRUE(process->waitForStderr("first panel frame", 20s)) << process->err();
-    }
-
-    json waitFor(const std::function<bool(const json&)>& predicate, const std::string& what)
-    {
-        auto state = process->waitForState(predicate);
-        EXPECT_TRUE(state) << what << "; last state: " << process->lastState().dump();
-        return state.value_or(json::object());
-    }
-
-    void command(const std::string& name)
-    {
-        ASSERT_EQ(AppProcess::run({ "--command", name }, AppProcess::isolatedEnvironment(home.path())), 0) << name;
-    }
-
-    json readJson(const fs::path& relative)
-    {
-        std::ifstream in(home.path() / relative);
-        return in ? json::parse(in, nullptr, false) : json();
-    }
 };
 
 bool contains(const json& list, const std::string& item)
@@ -176,4 +143,5 @@ TEST(TrayInTheApp, SigtermDuringARunRecordsTheRunAndSavesTheSettings)
     EXPECT_GE(sessions[0]["duration"].get<double>(), 2.5);
     const json preferences = app.readJson(fs::path("config") / "Tavilo" / "preferences.json");
     EXPECT_EQ(preferences["speedPointsPerSecond"].get<double>(), speed);
+    EXPECT_EQ(preferences["isRunning"], true);
 }

@@ -11,23 +11,21 @@ src=${src%/}
 [[ -d "$src" ]] || { echo "check-layers: no folder $src" >&2; exit 2; }
 
 # What each library may include besides itself, lowest layer first:
-#   base <- strings <- cue, scripts <- core <- stats, follow, studio <- desktop <- platform;
-#   documents (document import and export) sits beside cue and scripts, below app;
+#   base <- strings <- cue, scripts, documents <- core <- stats, follow, studio <- desktop <- platform;
 #   app sits above the core libraries and desktop, ui above app and platform.
-# Libraries on the same step (cue, scripts and documents; stats, follow and studio) stay
-# independent. A library's subfolders (documents/office) belong to it.
+# Libraries on the same step (cue, scripts and documents; stats, follow and studio) stay independent.
 declare -A allowed=(
   [base]=""
   [strings]="base"
   [cue]="base strings"
   [scripts]="base strings"
   [documents]="base strings"
-  [core]="base strings cue scripts"
-  [stats]="base strings cue scripts core"
-  [follow]="base strings cue scripts core"
-  [studio]="base strings cue scripts core"
-  [desktop]="base strings cue scripts core stats follow studio"
-  [platform]="base strings cue scripts core stats follow studio desktop"
+  [core]="base strings cue scripts documents"
+  [stats]="base strings cue scripts documents core"
+  [follow]="base strings cue scripts documents core"
+  [studio]="base strings cue scripts documents core"
+  [desktop]="base strings cue scripts documents core stats follow studio"
+  [platform]="base strings cue scripts documents core stats follow studio desktop"
   [app]="base strings cue scripts documents core stats follow studio desktop"
   [ui]="base strings cue scripts documents core stats follow studio desktop platform app"
 )

@@ -7,8 +7,8 @@ set -euo pipefail
 build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libqt6svg6 nlohmann-json3-dev libicu-dev
        libx11-dev libxtst-dev libcurl4-openssl-dev libzip-dev libpugixml-dev libpoppler-cpp-dev)
 runtime=(xvfb xauth fonts-noto-cjk)
-testing=(libgtest-dev libgmock-dev libbenchmark-dev xdotool xclip x11-utils x11-xkb-utils trayer desktop-file-utils
-         pandoc)
+# pandoc reads the RTF that Tavilo writes, as another program would.
+testing=(libgtest-dev libgmock-dev libbenchmark-dev xdotool xclip x11-utils x11-xkb-utils trayer desktop-file-utils pandoc)
 
 case "${1:-}" in
   run)  wanted=("${build[@]}" "${runtime[@]}") ;;

@@ -26,6 +26,7 @@ std::string CommandLine::usage()
 {
     return "Usage: tavilo [--follow-diagnostics] [--screenshot PATH] [--quit-after SECONDS]\n"
            "       tavilo outline FILE\n"
+           "       tavilo convert IN OUT\n"
            "       tavilo --command NAME | --command state\n"
            "       tavilo --help | --version\n"
            "\n"
@@ -33,6 +34,8 @@ std::string CommandLine::usage()
            "  --screenshot PATH     save a PNG of the prompter panel just before quitting\n"
            "  --quit-after SECONDS  quit after this many seconds\n"
            "  outline FILE          print the parsed outline of a UTF-8 text file as JSON\n"
+           "  convert IN OUT        read the text of a document (text, Markdown, RTF, DOCX, ODT, PDF…)\n"
+           "                        and write it as TXT, MD, RTF, DOCX or ODT, by OUT's extension\n"
            "  --command NAME        send a hotkey command to the running Tavilo: startPause, reset,\n"
            "                        jumpBack, togglePrivacy, toggleOverlay, speedUp, speedDown,\n"
            "                        cueToggle, cueNext, cuePrev, cueOverview, scriptNext, scriptPrev;\n"
@@ -87,6 +90,13 @@ CommandLine::Result CommandLine::parse(const std::vector<std::string>& args)
                 return fail("outline takes exactly one FILE");
             cl.action = Action::outline;
             cl.outlineFile = args[1];
+            return Result { cl, {} };
+        } else if (arg == "convert" && i == 0) {
+            if (args.size() != 3)
+                return fail("convert takes exactly two files, IN and OUT");
+            cl.action = Action::convert;
+            cl.convertInput = args[1];
+            cl.convertOutput = args[2];
             return Result { cl, {} };
         } else {
             return fail("unknown argument " + quotedForMessage(arg) + " (see tavilo --help)");

@@ -10,13 +10,15 @@ namespace tavilo {
 
 struct CommandLine {
     // `command` and `state` are only for a Tavilo that is already running.
-    enum class Action { run, help, version, outline, command, state };
+    enum class Action { run, help, version, outline, convert, command, state };
 
     Action action = Action::run;
     bool followDiagnostics = false;
     std::optional<std::string> screenshotPath;
     std::optional<double> quitAfterSeconds;
     std::string outlineFile;
+    std::string convertInput; // with Action::convert: the document to read
+    std::string convertOutput; // and the one to write, its kind named by its extension
     std::string commandName; // with Action::command: a hotkey command's name ("startPause")
 
     struct Result;

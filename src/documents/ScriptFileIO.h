@@ -30,6 +30,9 @@ struct ImportResult {
     std::optional<ScriptFileIOError> error;
 };
 
+// The two calls below use the readers this build has (defaultDocumentReaders); overloads that
+// take the readers, for tests and for the office formats' own units, are in DocumentReaders.h.
+
 // Reads the plain script text out of a document: plain text in its encodings, Markdown and
 // other text formats, RTF, DOCX, ODT, PDF, and what the conversion tool can read. Blocking:
 // call it off the main thread (see DocumentJobs).

@@ -11,6 +11,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/CommandLine.h"
+#include "app/ConvertCommand.h"
 #include "app/SessionPlatform.h"
 #include "app/InstanceRequestHandler.h"
 #include "app/OutlineJson.h"
@@ -103,6 +104,8 @@ int main(int argc, char** argv)
         return 0;
     case CommandLine::Action::outline:
         return printOutline(cl.outlineFile);
+    case CommandLine::Action::convert:
+        return runConvertCommand(cl.convertInput, cl.convertOutput, stderr);
     case CommandLine::Action::run:
     case CommandLine::Action::command:
     case CommandLine::Action::state:

@@ -21,6 +21,10 @@ TEST(CommandLine, AcceptsTheDocumentedSwitches)
     auto outline = CommandLine::parse({ "outline", "talk.txt" });
     EXPECT_EQ(outline.commandLine->action, CommandLine::Action::outline);
     EXPECT_EQ(outline.commandLine->outlineFile, "talk.txt");
+    auto convert = CommandLine::parse({ "convert", "talk.docx", "talk.md" });
+    EXPECT_EQ(convert.commandLine->action, CommandLine::Action::convert);
+    EXPECT_EQ(convert.commandLine->convertInput, "talk.docx");
+    EXPECT_EQ(convert.commandLine->convertOutput, "talk.md");
     auto command = CommandLine::parse({ "--command", "scriptPrev" });
     EXPECT_EQ(command.commandLine->action, CommandLine::Action::command);
     EXPECT_EQ(command.commandLine->commandName, "scriptPrev");
@@ -29,7 +33,7 @@ TEST(CommandLine, AcceptsTheDocumentedSwitches)
 TEST(CommandLine, BadArgumentsGiveOneLineErrors)
 {
     const std::vector<std::vector<std::string>> bad { { "--screenshot" }, { "--quit-after" }, { "--quit-after", "soon" },
-        { "--quit-after", "-1" }, { "--quit-after", "nan" }, { "--frobnicate" }, { "outline" }, { "outline", "a", "b" }, { "--command" }, { "--command", "StartPause" },
+        { "--quit-after", "-1" }, { "--quit-after", "nan" }, { "--frobnicate" }, { "outline" }, { "outline", "a", "b" }, { "convert", "a" }, { "convert", "a", "b", "c" }, { "--command" }, { "--command", "StartPause" },
         { "extra" }, { "--command", "start\nPause" }, { "--frob\r\nnicate" } };
     for (const auto& args : bad) {
         auto r = CommandLine::parse(args);

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <iterator>
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -200,4 +201,22 @@ TEST(CommandLineProcess, HelpVersionOutlineAndBadArguments)
     EXPECT_EQ(outline["sections"].size(), 3u);
     EXPECT_EQ(outline["sections"][1]["materials"][0]["text"], "Thank the hosts");
     EXPECT_EQ(AppProcess::run({ "outline", (home.dir.path() / "missing.txt").string() }, home.env(), &out, &err), 1);
+}
+
+TEST(CommandLineProcess, ConvertsADocumentWithoutADisplay)
+{
+    Home home;
+    auto env = home.env();
+    env.erase("DISPLAY");
+    env.erase("WAYLAND_DISPLAY");
+    std::string out, err;
+    const fs::path rtf = home.dir.path() / "Talk.RTF";
+    std::ofstream(rtf) << R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}Good evening\par \u22823\'3f\u23478\'3f\u22909\'3f})";
+    const fs::path text = home.dir.path() / "talk.txt";
+    ASSERT_EQ(AppProcess::run({ "convert", rtf.string(), text.string() }, env, &out, &err), 0) << err;
+    std::ifstream in(text);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "Good evening\n大家好");
+
+    EXPECT_EQ(AppProcess::run({ "convert", text.string(), (home.dir.path() / "talk.pdf").string() }, env, &out, &err), 1);
+    EXPECT_EQ(err, "tavilo: Export format .pdf is not supported.\n");
 }

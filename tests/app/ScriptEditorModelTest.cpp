@@ -1,6 +1,7 @@
 // The script editor's logic: drafts written through to the library, enabled states, the
 // selection after each action, and document work answered later through a fake.
 
+#include "app/FakeEditorFiles.h"
 #include "app/ScriptEditorModel.h"
 #include "base/ManualLoop.h"
 #include "core/PrompterModel.h"
@@ -9,50 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
-
 using namespace tavilo;
 
 namespace {
-
-// Document work that answers only when the test says so, as the real work answers later.
-struct FakeFiles {
-    struct Import {
-        std::filesystem::path document;
-        EditorFileOperations::ImportDone done;
-    };
-    struct Export {
-        std::string text;
-        std::filesystem::path destination;
-        EditorFileOperations::ExportDone done;
-    };
-    std::deque<Import> imports;
-    std::deque<Export> exports;
-
-    EditorFileOperations operations()
-    {
-        return {
-            .importFile = [this](std::filesystem::path document,
-                              EditorFileOperations::ImportDone done) { imports.push_back({ std::move(document), std::move(done) }); },
-            .exportFile =
-                [this](std::string text, std::filesystem::path destination, EditorFileOperations::ExportDone done) {
-                    exports.push_back({ std::move(text), std::move(destination), std::move(done) });
-                },
-        };
-    }
-    void answerImport(EditorImportOutcome outcome)
-    {
-        auto next = std::move(imports.front());
-        imports.pop_front();
-        next.done(std::move(outcome));
-    }
-    void answerExport(std::optional<std::string> error)
-    {
-        auto next = std::move(exports.front());
-        exports.pop_front();
-        next.done(std::move(error));
-    }
-};
 
 class ScriptEditorModelTest : public testing::Test {
 protected:
@@ -62,7 +22,7 @@ protected:
     LocalizationManager texts { store, notifications };
     ScriptLibrary library { store, loop };
     PrompterModel model { loop, store, library, texts };
-    FakeFiles files;
+    FakeEditorFiles files;
     ScriptEditorModel editor { model, library, texts, files.operations() };
 
     ScriptEditorModelTest() { texts.setLanguage(AppLanguage::en); }
@@ -320,7 +280,7 @@ TEST_F(ScriptEditorModelTest, AlertTextsForAnImportFailureInBothLanguages)
 
 TEST_F(ScriptEditorModelTest, AnAnswerAfterTheEditorIsGoneIsDropped)
 {
-    FakeFiles late;
+    FakeEditorFiles late;
     {
         ScriptEditorModel shortLived(model, library, texts, late.operations());
         shortLived.importDocument("/docs/talk.txt");

@@ -8,6 +8,7 @@
 #include "core/PrompterModel.h"
 #include "core/TimerEngine.h"
 #include "desktop/GlobalHotkeyManager.h"
+#include "documents/DocumentJobs.h"
 #include "desktop/HotkeyGroupWiring.h"
 #include "desktop/ShortcutCommandRouter.h"
 #include "follow/FollowDiagnostics.h"
@@ -96,6 +97,8 @@ public:
     TimerEngine& runTimer() { return m_timer; }
     StatsStore& statsStore() { return m_statsStore; }
     StatsManager& statsManager() { return m_stats; }
+    // Document import and export off the main thread, results on the main loop.
+    DocumentJobs& documents() { return m_documents; }
     // The run summary: shown for each recorded run while statistics and the summary are on.
     SessionSummaryController& sessionSummary() { return m_summary; }
     GlobalHotkeyManager* hotkeyManager() { return m_hotkeys.get(); }
@@ -135,6 +138,7 @@ private:
     StatsStore m_statsStore;
     StatsManager m_stats;
     SessionSummaryController m_summary { m_loop, m_model };
+    DocumentJobs m_documents { m_loop };
     HotkeyBackend* m_hotkeyBackend = nullptr;
     bool m_followDiagnosticsEnabled = false;
     std::unique_ptr<FollowDiagnostics> m_followDiagnostics;

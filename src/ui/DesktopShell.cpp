@@ -3,6 +3,7 @@
 #include "FloatingPanel.h"
 #include "NotchPanel.h"
 #include "UpdateCheckController.h"
+#include "ui/editor/ScriptEditorWindow.h"
 #include "ui/stats/SessionSummaryWindow.h"
 #include "ui/stats/StatsWindow.h"
 
@@ -52,6 +53,7 @@ QIcon trayIcon()
 DesktopShell::DesktopShell(AppDelegate& delegate, std::function<void()> quitChosen)
     : m_delegate(delegate)
     , m_quitChosen(std::move(quitChosen))
+    , m_editorFiles(editorFileOperations(delegate.documents()))
 {
 }
 
@@ -93,6 +95,13 @@ void DesktopShell::createWindows()
     });
 }
 
+void DesktopShell::setEditorFileOperations(EditorFileOperations files)
+{
+    m_editorFiles = files;
+    if (m_editor)
+        m_editor->setFileOperations(std::move(files));
+}
+
 bool DesktopShell::openWindow(SecondaryWindow window)
 {
     if (!kWindowsBuiltSoFar.contains(window))
@@ -104,6 +113,10 @@ bool DesktopShell::openWindow(SecondaryWindow window)
         m_stats->open();
         return true;
     case SecondaryWindow::scriptEditor:
+        if (!m_editor)
+            m_editor = std::make_unique<ScriptEditorWindow>(m_delegate, m_editorFiles);
+        m_editor->open();
+        return true;
     case SecondaryWindow::scriptStudio:
     case SecondaryWindow::voiceFollowTest:
     case SecondaryWindow::settings:
@@ -232,6 +245,8 @@ ShellDescriptor DesktopShell::describe()
         shell.openWindows.push_back("summary");
     if (m_stats && m_stats->isVisible())
         shell.openWindows.push_back(std::string(windowName(SecondaryWindow::stats)));
+    if (m_editor && m_editor->isVisible())
+        shell.openWindows.push_back(std::string(windowName(SecondaryWindow::scriptEditor)));
     return shell;
 }
 

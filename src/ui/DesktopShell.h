@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppDelegate.h"
+#include "app/EditorFileOperations.h"
 #include "app/MenuActionDispatcher.h"
 #include "app/StateReport.h"
 #include "app/StatusMenuModel.h"
@@ -20,6 +21,7 @@ namespace tavilo {
 class FloatingPanel;
 class NotchPanel;
 class PanelWindow;
+class ScriptEditorWindow;
 class SessionSummaryWindow;
 class StatsWindow;
 class UpdateCheckController;
@@ -43,6 +45,10 @@ public:
     // The panel the display mode shows.
     PanelWindow& shownPanel();
 
+    // The document import and export the script editor runs; set before the editor first opens
+    // (without them an import or export reports that it could not be done).
+    void setEditorFileOperations(EditorFileOperations files);
+
     // Opens a window the menu offers (created on first use, then kept); false for a window
     // that does not exist yet.
     bool openWindow(SecondaryWindow window);
@@ -51,6 +57,7 @@ public:
     // The tray menu as built, for tests and the end-to-end checks.
     QMenu* trayMenu() { return m_menu.get(); }
     StatsWindow* statsWindow() { return m_stats.get(); }
+    ScriptEditorWindow* scriptEditorWindow() { return m_editor.get(); }
     UpdateCheckController* updates() { return m_updates.get(); }
 
 private:
@@ -72,6 +79,8 @@ private:
     std::unique_ptr<FloatingPanel> m_floating;
     std::unique_ptr<SessionSummaryWindow> m_summary;
     std::unique_ptr<StatsWindow> m_stats;
+    std::unique_ptr<ScriptEditorWindow> m_editor;
+    EditorFileOperations m_editorFiles;
     std::unique_ptr<UpdateCheckController> m_updates;
     std::unique_ptr<StatusMenuModel> m_menuModel;
     std::unique_ptr<MenuActionDispatcher> m_dispatcher;

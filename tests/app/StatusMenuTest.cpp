@@ -84,6 +84,7 @@ const std::vector<std::string> kEnglishMenu {
     "Decrease Speed\tCtrl+Alt+-",
     "---",
     "Scripts ›",
+    "Script Editor…",
     "---",
     "Rehearsal Stats…",
     "Check for Updates…",
@@ -170,7 +171,7 @@ TEST(StatusMenu, StartItemReadsPauseWhileCountingDownAndRunning)
 TEST(StatusMenu, ScriptsSubmenuForAnEmptyAndAFullLibraryChecksTheActiveScript)
 {
     MenuWorld w;
-    const StatusMenuModel menu(w.app);
+    const StatusMenuModel menu(w.app, { SecondaryWindow::stats });
     EXPECT_EQ(lines(menu.scriptsSubmenu()), (std::vector<std::string> { "(off) (library is empty)" }));
     const StatusMenuModel withScriptWindows(w.app,
         { SecondaryWindow::scriptEditor, SecondaryWindow::scriptStudio, SecondaryWindow::stats });

@@ -82,9 +82,9 @@ TEST(TrayInTheApp, TheItemShowsInTheTrayAndItsMenuOpensOnAClick)
         ASSERT_FALSE(state["tray"]["menu"].empty());
         EXPECT_EQ(state["tray"]["menu"].front(), first);
         EXPECT_EQ(state["tray"]["menu"].back(), last);
-        // Ten items, the scripts, statistics and updates, Quit, and three separators: only the
-        // windows that do not exist yet are left out.
-        EXPECT_EQ(state["tray"]["menu"].size(), 17u) << state["tray"]["menu"].dump();
+        // Ten items, the scripts, the script editor, statistics and updates, Quit, and three
+        // separators: only the windows that do not exist yet are left out.
+        EXPECT_EQ(state["tray"]["menu"].size(), 18u) << state["tray"]["menu"].dump();
 
         // The icon is the only one in the tray, at its right end.
         tavilo::XTestClient pointer;
@@ -126,6 +126,8 @@ TEST(TrayInTheApp, AResetAfterARunShowsTheSummaryAndRecordsTheRun)
     // The statistics window opens from the command line too, and lists the run.
     app.command("stats");
     app.waitFor([](const json& s) { return contains(s["windows"], "stats"); }, "statistics open");
+    app.command("editor");
+    app.waitFor([](const json& s) { return contains(s["windows"], "editor"); }, "script editor open");
 }
 
 TEST(TrayInTheApp, SigtermDuringARunRecordsTheRunAndSavesTheSettings)

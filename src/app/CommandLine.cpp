@@ -24,7 +24,7 @@ std::optional<double> parseSeconds(const std::string& text)
 
 std::string CommandLine::usage()
 {
-    return "Usage: tavilo [--follow-diagnostics] [--screenshot PATH] [--quit-after SECONDS]\n"
+    return "Usage: tavilo [--follow-diagnostics] [--screenshot PATH] [--quit-after SECONDS] [DOCUMENT]\n"
            "       tavilo outline FILE\n"
            "       tavilo convert IN OUT\n"
            "       tavilo --command NAME | --command state\n"
@@ -33,6 +33,8 @@ std::string CommandLine::usage()
            "  --follow-diagnostics  log voice-follow events to ~/.local/state/Tavilo/logs/\n"
            "  --screenshot PATH     save a PNG of the prompter panel just before quitting\n"
            "  --quit-after SECONDS  quit after this many seconds\n"
+           "  DOCUMENT              put the document's text in the prompter (of the running Tavilo,\n"
+           "                        or of this one when none runs)\n"
            "  outline FILE          print the parsed outline of a UTF-8 text file as JSON\n"
            "  convert IN OUT        read the text of a document (text, Markdown, RTF, DOCX, ODT, PDF…)\n"
            "                        and write it as TXT, MD, RTF, DOCX or ODT, by OUT's extension\n"
@@ -98,10 +100,14 @@ CommandLine::Result CommandLine::parse(const std::vector<std::string>& args)
             cl.convertInput = args[1];
             cl.convertOutput = args[2];
             return Result { cl, {} };
+        } else if (!arg.empty() && arg.front() != '-' && !cl.documentToOpen) {
+            cl.documentToOpen = arg;
         } else {
             return fail("unknown argument " + quotedForMessage(arg) + " (see tavilo --help)");
         }
     }
+    if (cl.documentToOpen && cl.action != Action::run)
+        return fail("a document to open goes with no other command");
     return Result { cl, {} };
 }
 
@@ -115,6 +121,8 @@ InstanceRequest CommandLine::instanceRequest() const
         if (auto window = windowNamed(commandName))
             return InstanceRequest::open(*window);
     }
+    if (action == Action::run && documentToOpen)
+        return InstanceRequest::openDocument(std::filesystem::absolute(*documentToOpen).string());
     if (action == Action::run && screenshotPath)
         return InstanceRequest::screenshot(std::filesystem::absolute(*screenshotPath).string());
     return InstanceRequest::activate();

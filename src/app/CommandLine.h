@@ -20,14 +20,17 @@ struct CommandLine {
     std::string convertInput; // with Action::convert: the document to read
     std::string convertOutput; // and the one to write, its kind named by its extension
     std::string commandName; // with Action::command: a hotkey command's name ("startPause")
+    // With Action::run: a document whose text goes into the prompter, as a paste would ("Open
+    // with Tavilo" from a file manager).
+    std::optional<std::string> documentToOpen;
 
     struct Result;
     static Result parse(const std::vector<std::string>& arguments);
     static std::string usage();
 
     // What this command line asks of the Tavilo already running: its hotkey command, the state
-    // report, a screenshot (the path made absolute against the current folder), or else to show
-    // its panel.
+    // report, a screenshot or a document to open (paths made absolute against the current
+    // folder), or else to show its panel.
     InstanceRequest instanceRequest() const;
 };
 

@@ -134,6 +134,8 @@ std::string formatInstanceRequest(const InstanceRequest& request)
         return "open " + std::string(windowName(request.window));
     case InstanceRequest::Kind::screenshot:
         return "screenshot " + percentEncoded(request.screenshotPath);
+    case InstanceRequest::Kind::openDocument:
+        return "document " + percentEncoded(request.screenshotPath);
     case InstanceRequest::Kind::state:
         return "state";
     }
@@ -175,16 +177,19 @@ ParsedInstanceRequest parseInstanceRequest(std::string_view line)
             return accepted(InstanceRequest::open(*window));
         return refused("unknown window " + quotedForMessage(*argument));
     }
-    if (verb == "screenshot") {
+    if (verb == "screenshot" || verb == "document") {
+        const std::string what = verb == "screenshot" ? "screenshot" : "document";
         if (!argument || argument->empty())
-            return refused("\"screenshot\" needs a file path");
+            return refused("\"" + what + "\" needs a file path");
         auto path = percentDecoded(*argument);
         if (!path)
-            return refused("the screenshot path has a malformed %-escape");
+            return refused("the " + what + " path has a malformed %-escape");
         if (path->find('\0') != std::string::npos)
-            return refused("the screenshot path contains a NUL byte");
+            return refused("the " + what + " path contains a NUL byte");
         if (path->front() != '/')
-            return refused("the screenshot path is not absolute: " + quotedForMessage(*path));
+            return refused("the " + what + " path is not absolute: " + quotedForMessage(*path));
+        if (verb == "document")
+            return accepted(InstanceRequest::openDocument(std::move(*path)));
         return accepted(InstanceRequest::screenshot(std::move(*path)));
     }
     return refused("unknown request " + quotedForMessage(verb));

@@ -16,6 +16,8 @@ namespace tavilo {
 //   activate             show the panel
 //   command NAME         run a hotkey command by its case name ("startPause")
 //   open NAME            open a window by its name ("stats")
+//   document PATH        put the text of the document at PATH in the prompter, as a paste
+//                        would; PATH is written as the screenshot's
 //   screenshot PATH      save a PNG of the shown panel; PATH is absolute, with '%', control bytes
 //                        and DEL written as %XX so any file name fits on one line
 //   state                report the state as one JSON object
@@ -26,17 +28,21 @@ namespace tavilo {
 // The running instance reads these lines from whoever can reach its socket, so parsing takes any
 // bytes (truncated, oversized, not UTF-8) and answers what it cannot use with an error reply.
 struct InstanceRequest {
-    enum class Kind { activate, command, openWindow, screenshot, state };
+    enum class Kind { activate, command, openWindow, openDocument, screenshot, state };
 
     Kind kind = Kind::activate;
     ShortcutCommand command = ShortcutCommand::startPause; // with Kind::command
-    std::string screenshotPath; // with Kind::screenshot: absolute, any bytes but NUL
+    std::string screenshotPath; // with Kind::screenshot and Kind::openDocument: absolute, any bytes but NUL
     SecondaryWindow window = SecondaryWindow::stats; // with Kind::openWindow
 
     static InstanceRequest activate() { return {}; }
     static InstanceRequest runCommand(ShortcutCommand command) { return { Kind::command, command, {} }; }
     static InstanceRequest open(SecondaryWindow window) { return { Kind::openWindow, {}, {}, window }; }
     static InstanceRequest screenshot(std::string absolutePath) { return { Kind::screenshot, {}, std::move(absolutePath) }; }
+    static InstanceRequest openDocument(std::string absolutePath)
+    {
+        return { Kind::openDocument, {}, std::move(absolutePath) };
+    }
     static InstanceRequest state() { return { Kind::state, {}, {} }; }
 
     bool operator==(const InstanceRequest&) const = default;

@@ -25,6 +25,24 @@ void InstanceRequestHandler::answer(const InstanceRequest& request, Reply reply)
         else
             reply(InstanceReply::error("this Tavilo has no " + std::string(windowName(request.window)) + " window yet"));
         return;
+    case InstanceRequest::Kind::openDocument:
+        // Answered once the document is read, so the asking `tavilo FILE` can say what failed.
+        m_delegate.documents().importDocument(request.screenshotPath,
+            [this, alive = std::weak_ptr<int>(m_alive), reply = std::move(reply)](ImportResult result) {
+                if (alive.expired())
+                    return;
+                if (result.text) {
+                    m_delegate.model().pasteScript(*result.text);
+                    m_delegate.model().isOverlayVisible = true;
+                    reply(InstanceReply::ok());
+                    return;
+                }
+                const std::string description = result.error ? result.error->description() : "the document could not be read";
+                if (m_hooks.documentFailed)
+                    m_hooks.documentFailed(description);
+                reply(InstanceReply::error(description));
+            });
+        return;
     case InstanceRequest::Kind::screenshot:
         if (m_hooks.saveScreenshot && m_hooks.saveScreenshot(request.screenshotPath))
             reply(InstanceReply::ok());

@@ -25,6 +25,8 @@ public:
         std::function<void()> catchUpWithInput;
         // The tray item and the other windows.
         std::function<ShellDescriptor()> describeShell;
+        // Tells the person a document could not be opened (its error's description).
+        std::function<void(const std::string& description)> documentFailed;
         // Opens a window that exists; false for one that is not built.
         std::function<bool(SecondaryWindow)> openWindow;
     };

@@ -12,10 +12,9 @@
 #include <QCursor>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QIcon>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSystemTrayIcon>
 
 #include <cstdio>
@@ -228,6 +227,18 @@ void DesktopShell::fillScriptsMenu(QMenu* submenu)
         }
         }
     }
+}
+
+void DesktopShell::showFileOperationFailure(const std::string& description)
+{
+    const auto& texts = m_delegate.localization();
+    // Not modal: the person may be mid-talk, and the panels must keep running.
+    auto* box = new QMessageBox(QMessageBox::Warning, qt(texts.text(LK::edFileOpFailed)), qt(texts.text(LK::edFileOpFailedMsg)));
+    box->setInformativeText(qt(description));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
+    box->raise();
+    box->activateWindow();
 }
 
 ShellDescriptor DesktopShell::describe()

@@ -52,6 +52,8 @@ public:
     // Opens a window the menu offers (created on first use, then kept); false for a window
     // that does not exist yet.
     bool openWindow(SecondaryWindow window);
+    // Tells the person a file could not be opened or written, with the reason.
+    void showFileOperationFailure(const std::string& description);
     // The tray item, its menu as it would show now, and the windows shown besides the panels.
     ShellDescriptor describe();
     // The tray menu as built, for tests and the end-to-end checks.

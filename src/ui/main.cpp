@@ -78,6 +78,7 @@ int askRunningInstance(const AppPaths& paths, const InstanceRequest& request)
         break;
     case InstanceRequest::Kind::command:
     case InstanceRequest::Kind::openWindow:
+    case InstanceRequest::Kind::openDocument:
     case InstanceRequest::Kind::screenshot:
         break;
     }
@@ -188,6 +189,7 @@ int main(int argc, char** argv)
             },
             .catchUpWithInput = [&xEvents] { xEvents.drain(); },
             .describeShell = [&shell] { return shell->describe(); },
+            .documentFailed = [&shell](const std::string& description) { shell->showFileOperationFailure(description); },
             .openWindow = [&shell](SecondaryWindow window) { return shell->openWindow(window); },
         });
     InstanceServer server(instanceSocket(paths));
@@ -195,6 +197,13 @@ int main(int argc, char** argv)
             requests.answer(request, std::move(reply));
         }))
         std::fprintf(stderr, "tavilo: other tavilo commands cannot reach this one: %s\n", qPrintable(*error));
+    // A document given on the command line goes into the prompter as it would for a running one.
+    if (cl.documentToOpen) {
+        requests.answer(cl.instanceRequest(), [](const InstanceReply& reply) {
+            if (reply.status == InstanceReply::Status::error)
+                std::fprintf(stderr, "tavilo: %s\n", reply.text.c_str());
+        });
+    }
 
     const int status = application.exec();
     // Requests stop before the event loop and the services they reach go away.

@@ -34,7 +34,7 @@ TEST(CommandLine, BadArgumentsGiveOneLineErrors)
 {
     const std::vector<std::vector<std::string>> bad { { "--screenshot" }, { "--quit-after" }, { "--quit-after", "soon" },
         { "--quit-after", "-1" }, { "--quit-after", "nan" }, { "--frobnicate" }, { "outline" }, { "outline", "a", "b" }, { "convert", "a" }, { "convert", "a", "b", "c" }, { "--command" }, { "--command", "StartPause" },
-        { "extra" }, { "--command", "start\nPause" }, { "--frob\r\nnicate" } };
+        { "two", "documents" }, { "talk.docx", "--command", "reset" }, { "--command", "start\nPause" }, { "--frob\r\nnicate" } };
     for (const auto& args : bad) {
         auto r = CommandLine::parse(args);
         EXPECT_FALSE(r.commandLine) << args[0];
@@ -68,6 +68,8 @@ TEST(CommandLine, SaysWhatToAskARunningInstance)
         { { "--command", "speedUp" }, InstanceRequest::runCommand(ShortcutCommand::speedUp) },
         { { "--command", "state" }, InstanceRequest::state() },
         { { "--command", "stats" }, InstanceRequest::open(SecondaryWindow::stats) },
+        { { "/home/me/talk.docx" }, InstanceRequest::openDocument("/home/me/talk.docx") },
+        { { "--follow-diagnostics", "/tmp/a b.odt" }, InstanceRequest::openDocument("/tmp/a b.odt") },
         // The running instance has its own working folder, so the path goes absolute.
         { { "--screenshot", "shots/a.png" }, InstanceRequest::screenshot((std::filesystem::current_path() / "shots/a.png").string()) },
         { { "--screenshot", "/tmp/a.png" }, InstanceRequest::screenshot("/tmp/a.png") },

@@ -33,6 +33,7 @@ std::vector<InstanceRequest> everyKindOfRequest()
     for (const std::string& path : { "/tmp/shot.png"s, "/tmp/a b/ trailing "s, "/tmp/100%.png"s, "/tmp/%41%zz"s,
              "/tmp/line\nbreak\r\t.png"s, "/tmp/\xff\xfe\x80.png"s, "/home/我/稿件 👍🏽.png"s, "/tmp/\x7f\x01"s })
         requests.push_back(InstanceRequest::screenshot(path));
+    requests.push_back(InstanceRequest::openDocument("/home/我/稿件 %1.docx"));
     return requests;
 }
 
@@ -74,6 +75,7 @@ TEST(InstanceRequest, LinesThatAreNotRequestsGetAClearErrorReply)
         { "command startPause now", "unknown command \"startPause now\"" },
         { "command start\xc3", "unknown command \"start\\xC3\"" },
         { "open", "\"open\" needs a window name" },
+        { "document talk.docx", "the document path is not absolute: \"talk.docx\"" },
         { "open Stats", "unknown window \"Stats\"" },
         { "screenshot", "\"screenshot\" needs a file path" },
         { "screenshot shot.png", "the screenshot path is not absolute: \"shot.png\"" },

@@ -45,7 +45,7 @@ fi
 
 desktop="$dest/usr/share/applications/tavilo.desktop"
 if [[ -f "$desktop" ]]; then
-  grep -qx 'Exec=tavilo' "$desktop" || fail "the desktop entry does not start tavilo from the PATH"
+  grep -qx 'Exec=tavilo %f' "$desktop" || fail "the desktop entry does not start tavilo from the PATH"
   grep -qx 'Icon=tavilo' "$desktop" || fail "the desktop entry does not name the tavilo icon"
 fi
 

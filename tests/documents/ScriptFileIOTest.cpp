@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -284,3 +285,33 @@ TEST(ScriptFileIOError, DescribesEachKindInEnglish)
 }
 
 } // namespace
+
+TEST(ImportText, RandomBytesUnderAnyNameAreRefusedWithTheirError)
+{
+    TempDir folder;
+    std::mt19937 random(17);
+    std::string noise(64 * 1024, '\0');
+    for (char& c : noise)
+        c = static_cast<char>(random() & 0xff);
+    const std::map<std::string, std::string> errors {
+        { "noise", "Couldn't read text from this file." },
+        { "noise.txt", "Import format .txt is not supported." },
+        { "noise.srt", "Import format .srt is not supported." },
+        { "noise.md", "Import format .md is not supported." },
+        { "noise.rtf", "Import format .rtf is not supported." },
+        { "noise.pdf", "Import format .pdf is not supported." },
+        { "noise.docx", "Couldn't convert the .docx document." },
+        { "noise.odt", "Couldn't convert the .odt document." },
+        { "noise.doc", "Couldn't convert the .doc document." },
+        { "noise.pages", "Couldn't convert the .pages document." },
+    };
+    for (const auto& [name, error] : errors) {
+        const fs::path file = folder.path() / name;
+        std::ofstream(file, std::ios::binary) << noise;
+        // The real readers, the conversion tool among them when it is installed.
+        const ImportResult result = importText(file);
+        EXPECT_FALSE(result.text) << name;
+        ASSERT_TRUE(result.error) << name;
+        EXPECT_EQ(result.error->description(), error) << name;
+    }
+}

@@ -1,5 +1,7 @@
 #include "documents/RtfReader.h"
 
+#include "base/Hex.h"
+
 #include "documents/IcuConversion.h"
 
 #include <unicode/utf8.h>
@@ -151,17 +153,6 @@ bool isLetter(char c)
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 class RtfTextReader {
@@ -444,8 +435,8 @@ void RtfTextReader::controlSymbol(char symbol)
     if (symbol == '\'') {
         int value = -1;
         if (m_pos + 1 < m_in.size()) {
-            const int high = hexDigit(m_in[m_pos]);
-            const int low = hexDigit(m_in[m_pos + 1]);
+            const int high = hexDigitValue(m_in[m_pos]);
+            const int low = hexDigitValue(m_in[m_pos + 1]);
             if (high >= 0 && low >= 0) {
                 value = high * 16 + low;
                 m_pos += 2;

@@ -2,6 +2,7 @@
 
 #include "FloatingPanel.h"
 #include "NotchPanel.h"
+#include "UiText.h"
 #include "UpdateCheckController.h"
 #include "ui/editor/ScriptEditorWindow.h"
 #include "ui/stats/SessionSummaryWindow.h"
@@ -23,10 +24,6 @@ namespace tavilo {
 
 namespace {
 
-QString qt(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 // Whether the tray is a StatusNotifier host, which is given the icon's name and can recolour
 // a symbolic icon to suit its panel; the older XEmbed trays show the pixels as they are.

@@ -1,5 +1,7 @@
 #include "UiFont.h"
 
+#include <QWidget>
+
 #include <QFontDatabase>
 
 #include <algorithm>
@@ -19,6 +21,14 @@ QFont systemUiFont(double points, QFont::Weight weight)
 QFont roundedUiFont(double points, QFont::Weight weight)
 {
     return systemUiFont(points, weight);
+}
+
+QFont scaledFont(const QWidget* widget, double factor, QFont::Weight weight)
+{
+    QFont font = widget->font();
+    font.setPointSizeF(font.pointSizeF() * factor);
+    font.setWeight(weight);
+    return font;
 }
 
 } // namespace tavilo

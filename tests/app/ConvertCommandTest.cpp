@@ -1,5 +1,6 @@
 #include "app/ConvertCommand.h"
 
+#include "FileContents.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -12,14 +13,6 @@ using namespace tavilo;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readFile(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream contents;
-    contents << in.rdbuf();
-    return contents.str();
-}
 
 struct Converted {
     int status;

@@ -3,6 +3,7 @@
 #include "documents/ConversionTool.h"
 #include "documents/DocumentReaders.h"
 
+#include "FileContents.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -18,14 +19,6 @@ using namespace tavilo;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readFile(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream contents;
-    contents << in.rdbuf();
-    return contents.str();
-}
 
 // Sets an environment variable for the test's lifetime.
 class ScopedEnvironment {

@@ -2,6 +2,7 @@
 #include "documents/RtfReader.h"
 #include "documents/ScriptFileIO.h"
 
+#include "FileContents.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -26,14 +27,6 @@ namespace {
 void writeFile(const fs::path& file, const std::string& bytes)
 {
     std::ofstream(file, std::ios::binary) << bytes;
-}
-
-std::string readFile(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream contents;
-    contents << in.rdbuf();
-    return contents.str();
 }
 
 std::vector<std::string> namesIn(const fs::path& folder)

@@ -4,6 +4,8 @@
 #include "EditorSymbols.h"
 #include "ScriptListDelegate.h"
 #include "ui/KeptWindowFrame.h"
+#include "ui/UiFont.h"
+#include "ui/UiText.h"
 
 #include "app/AppDelegate.h"
 
@@ -37,18 +39,7 @@ namespace {
 
 using RowKind = ScriptListDelegate::RowKind;
 
-QString qt(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
-QFont scaledFont(const QWidget* widget, double factor, QFont::Weight weight = QFont::Normal)
-{
-    QFont font = widget->font();
-    font.setPointSizeF(font.pointSizeF() * factor);
-    font.setWeight(weight);
-    return font;
-}
 
 // The script is edited in the desktop's fixed-width font at the interface font's size.
 QPlainTextEdit* scriptArea(const QWidget* window, const LocalizationManager& texts)

@@ -1,6 +1,8 @@
 #include "SessionSummaryWindow.h"
 
 #include "StatsSymbols.h"
+#include "ui/UiFont.h"
+#include "ui/UiText.h"
 #include "ui/WindowShape.h"
 
 #include "app/AppDelegate.h"
@@ -23,13 +25,6 @@ namespace {
 constexpr int kWidth = 320;
 constexpr double kCornerRadius = 16;
 
-QFont scaledFont(const QWidget* widget, double factor, QFont::Weight weight = QFont::Normal)
-{
-    QFont font = widget->font();
-    font.setPointSizeF(font.pointSizeF() * factor);
-    font.setWeight(weight);
-    return font;
-}
 
 class SealView final : public QWidget {
 public:

@@ -3,6 +3,8 @@
 #include "StatsChart.h"
 #include "StatsSymbols.h"
 #include "ui/KeptWindowFrame.h"
+#include "ui/UiFont.h"
+#include "ui/UiText.h"
 
 #include "app/AppDelegate.h"
 
@@ -26,19 +28,7 @@ namespace tavilo {
 
 namespace {
 
-QString qt(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
-// The interface font scaled from the window's own, with a weight.
-QFont scaledFont(const QWidget* widget, double factor, QFont::Weight weight = QFont::Normal)
-{
-    QFont font = widget->font();
-    font.setPointSizeF(font.pointSizeF() * factor);
-    font.setWeight(weight);
-    return font;
-}
 
 QLabel* label(const QString& text, const QFont& font, bool secondary = false)
 {

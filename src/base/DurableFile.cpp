@@ -128,4 +128,24 @@ std::optional<fs::path> moveAsideUnreadable(const fs::path& path, const std::str
     return target;
 }
 
+std::vector<fs::path> removeLeftoverTemporaryFiles(const fs::path& path)
+{
+    std::vector<fs::path> removed;
+    const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    const std::string prefix = "." + path.filename().string() + ".tmp-";
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        // mkstemp's six characters follow the prefix.
+        if (name.size() != prefix.size() + 6 || !name.starts_with(prefix))
+            continue;
+        std::error_code kind;
+        if (!entry.is_regular_file(kind) || entry.is_symlink(kind))
+            continue;
+        if (fs::remove(entry.path(), kind))
+            removed.push_back(entry.path());
+    }
+    return removed;
+}
+
 } // namespace tavilo

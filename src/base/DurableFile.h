@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavilo {
 
@@ -28,6 +29,12 @@ struct ReadResult {
 };
 
 ReadResult readWholeFile(const std::filesystem::path& path);
+
+// Removes the temporary files that writeFileAtomically left beside `path` when it was killed
+// mid-write (".<name>.tmp-XXXXXX"); the file itself is never touched. Only safe while no other
+// writer of `path` runs: the application calls it holding the one-instance lock. Returns what
+// was removed.
+std::vector<std::filesystem::path> removeLeftoverTemporaryFiles(const std::filesystem::path& path);
 
 // Renames a file that could not be read to "<name>.unreadable-<UTC stamp>" beside it, so the
 // next save cannot overwrite what the user had. Returns the new path, or nothing on failure.

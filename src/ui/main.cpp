@@ -134,6 +134,10 @@ int main(int argc, char** argv)
     }
     if (role == SingleInstance::Role::secondary)
         return askRunningInstance(paths, cl.instanceRequest());
+    // Holding the lock, no other Tavilo writes these stores: what a killed write left beside
+    // them can go.
+    for (const auto& store : { paths.preferencesFile(), paths.statsFile() })
+        removeLeftoverTemporaryFiles(store);
 
     if (const auto platform = qtPlatformForSession([](const char* name) -> std::optional<std::string> {
             if (const char* value = std::getenv(name))

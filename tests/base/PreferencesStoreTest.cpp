@@ -1,3 +1,4 @@
+#include "base/DurableFile.h"
 #include "base/ManualLoop.h"
 #include "base/PreferencesStore.h"
 
@@ -5,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <csignal>
 #include <sys/resource.h>
@@ -142,4 +144,33 @@ TEST(PreferencesStore, TextThatIsNotUtf8IsSavedWithReplacementCharacters)
         EXPECT_FALSE(store.lastWriteError());
     }
     EXPECT_EQ(PreferencesStore(file, nullptr).readText("script"), "bad \xEF\xBF\xBD byte");
+}
+
+TEST(DurableFile, LeftoverTemporaryFilesOfAKilledWriteAreSweptAndNothingElse)
+{
+    TempDir dir;
+    const auto store = dir.path() / "preferences.json";
+    auto make = [&](const std::string& name, const std::string& contents) {
+        std::ofstream(dir.path() / name) << contents;
+        return dir.path() / name;
+    };
+    make("preferences.json", "{}");
+    const auto partial = make(".preferences.json.tmp-a1B2c3", "{\"scr");
+    const auto complete = make(".preferences.json.tmp-Zz9Yy8", "{}");
+    // What is not ours, or is another store's, stays.
+    make(".preferences.json.tmp-short", "x");
+    make(".rehearsal_stats.json.tmp-a1B2c3", "[]");
+    make("preferences.json.tmp-a1B2c3", "x");
+    make("preferences.json.unreadable-20261213T070000Z", "%%%");
+
+    auto removed = removeLeftoverTemporaryFiles(store);
+    std::sort(removed.begin(), removed.end());
+    EXPECT_EQ(removed, (std::vector<std::filesystem::path> { complete, partial }));
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string> { ".preferences.json.tmp-short", ".rehearsal_stats.json.tmp-a1B2c3",
+                         "preferences.json", "preferences.json.tmp-a1B2c3", "preferences.json.unreadable-20261213T070000Z" }));
+    EXPECT_TRUE(removeLeftoverTemporaryFiles(dir.path() / "missing" / "store.json").empty());
 }

@@ -220,3 +220,20 @@ TEST(CommandLineProcess, ConvertsADocumentWithoutADisplay)
     EXPECT_EQ(AppProcess::run({ "convert", text.string(), (home.dir.path() / "talk.pdf").string() }, env, &out, &err), 1);
     EXPECT_EQ(err, "tavilo: Export format .pdf is not supported.\n");
 }
+
+TEST(Launch, TemporaryFilesAKilledSaveLeftBehindAreGoneAfterALaunch)
+{
+    TempDir home;
+    const fs::path config = home.path() / "config" / "Tavilo";
+    const fs::path data = home.path() / "data" / "Tavilo";
+    fs::create_directories(config);
+    fs::create_directories(data);
+    std::ofstream(config / "preferences.json") << R"({"hasSavedSession": true, "script": "Kept"})";
+    std::ofstream(config / ".preferences.json.tmp-Ab12Cd") << R"({"hasSavedSession": tr)";
+    std::ofstream(data / ".rehearsal_stats.json.tmp-Ef34Gh") << "[";
+    AppProcess app({}, AppProcess::isolatedEnvironment(home.path()));
+    ASSERT_TRUE(app.waitForStderr("first panel frame", 20s)) << app.err();
+    EXPECT_FALSE(fs::exists(config / ".preferences.json.tmp-Ab12Cd"));
+    EXPECT_FALSE(fs::exists(data / ".rehearsal_stats.json.tmp-Ef34Gh"));
+    EXPECT_TRUE(app.waitForState([](const json& s) { return s["scriptCharacters"] == 4; })) << app.lastState().dump();
+}

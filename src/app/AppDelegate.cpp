@@ -48,10 +48,13 @@ void AppDelegate::applicationDidFinishLaunching(const LaunchSteps& steps, Notifi
         m_recognizers, m_speechPermissions, m_recognizers, std::filesystem::path(), *m_followDiagnostics });
     m_subscriptions += m_voiceFollow->isListening().observe([this](bool listening) { m_isListening = listening; });
 
+    // Only a store with nothing in it is a first launch: a saved session whose marker is damaged
+    // ("hasSavedSession": "yes") still holds the user's script, which the welcome text must
+    // not replace.
     const bool hasSavedSession = m_store.readBool(std::string(PrompterSettings::savedSessionKey));
-    m_firstLaunch = !hasSavedSession;
+    m_firstLaunch = !hasSavedSession && m_store.isEmpty();
     m_model.loadSettings();
-    if (!hasSavedSession)
+    if (m_firstLaunch)
         m_model.script = m_localization.defaultScript();
 
     // The windows are built from the loaded settings.

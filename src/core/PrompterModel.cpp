@@ -41,8 +41,9 @@ double PrompterModel::snapSpeed(double v)
 void PrompterModel::loadSettings()
 {
     // A store that was never saved by a session holds nothing of ours, even when other keys
-    // are present.
-    if (!m_store.readBool(std::string(PrompterSettings::savedSessionKey)))
+    // are present. A marker that is there but damaged ("yes", 1) still marks a saved session:
+    // its settings load key by key rather than being lost to the defaults.
+    if (!m_store.contains(std::string(PrompterSettings::savedSessionKey)))
         return;
     // A loaded session always starts stopped, whatever the store says.
     m_countdownTask.cancel();

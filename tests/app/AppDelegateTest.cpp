@@ -245,3 +245,18 @@ TEST(AppDelegate, NotificationsReachTheirHandlersUntilTermination)
     EXPECT_EQ(editors, 1);
     EXPECT_FALSE(w.delegate.sessionSummary().visible()());
 }
+
+TEST(AppDelegate, ADamagedSessionMarkerKeepsTheStoredScript)
+{
+    for (const auto& marker : { PreferenceValue(std::string("yes")), PreferenceValue(int64_t { 1 }) }) {
+        World w([&marker](PreferencesStore& store) {
+            store.writeObject("hasSavedSession", marker);
+            store.writeText("script", "Twenty thousand characters of a talk");
+        });
+        w.launch();
+        EXPECT_FALSE(w.delegate.wasFirstLaunch());
+        EXPECT_EQ(w.delegate.model().script(), "Twenty thousand characters of a talk");
+        w.loop.advance(1s);
+        EXPECT_EQ(w.store.readText("script"), "Twenty thousand characters of a talk");
+    }
+}

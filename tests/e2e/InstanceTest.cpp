@@ -190,3 +190,22 @@ TEST(Instance, WhatIsNotARequestGetsAnErrorAndTheAppCarriesOn)
     app.sendSignal(SIGTERM);
     EXPECT_EQ(app.waitForExit(20s), 0) << app.err();
 }
+
+TEST(Instance, ALaunchAndACommandStartedTogetherLeaveOneRunningTavilo)
+{
+    for (int trial = 0; trial < 50; ++trial) {
+        TempDir home;
+        const auto env = AppProcess::isolatedEnvironment(home.path());
+        AppProcess launch({}, env);
+        AppProcess command({ "--command", "speedUp" }, env);
+        const auto status = command.waitForExit(20s);
+        ASSERT_TRUE(status) << "trial " << trial;
+        // The command reached the new Tavilo, or found none yet; it never took its place.
+        if (*status != 0) {
+            EXPECT_NE(command.err().find("Tavilo is not running"), std::string::npos) << "trial " << trial << ": " << command.err();
+        }
+        ASSERT_TRUE(launch.waitForState([](const json&) { return true; })) << "trial " << trial << ": " << launch.err();
+        launch.sendSignal(SIGTERM);
+        EXPECT_EQ(launch.waitForExit(20s), 0) << "trial " << trial << ": " << launch.err();
+    }
+}

@@ -48,11 +48,10 @@ void AppDelegate::applicationDidFinishLaunching(const LaunchSteps& steps, Notifi
         m_recognizers, m_speechPermissions, m_recognizers, std::filesystem::path(), *m_followDiagnostics });
     m_subscriptions += m_voiceFollow->isListening().observe([this](bool listening) { m_isListening = listening; });
 
-    // Only a store with nothing in it is a first launch: a saved session whose marker is damaged
-    // ("hasSavedSession": "yes") still holds the user's script, which the welcome text must
-    // not replace.
-    const bool hasSavedSession = m_store.readBool(std::string(PrompterSettings::savedSessionKey));
-    m_firstLaunch = !hasSavedSession && m_store.isEmpty();
+    // A first launch is one without the saved-session marker. A marker that is there but
+    // damaged ("hasSavedSession": "yes") still means the store holds the user's script, which
+    // the welcome text must not replace.
+    m_firstLaunch = !m_store.contains(std::string(PrompterSettings::savedSessionKey));
     m_model.loadSettings();
     if (m_firstLaunch)
         m_model.script = m_localization.defaultScript();

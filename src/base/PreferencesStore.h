@@ -53,8 +53,6 @@ public:
     void writeObject(const std::string& key, const PreferenceValue& value);
     void remove(const std::string& key);
     bool contains(const std::string& key) const;
-    // No value at all: a new store, or a file that was missing.
-    bool isEmpty() const { return m_document.empty(); }
 
     // Writes pending changes now. Returns the error of this attempt, if any.
     std::optional<FileError> flush();

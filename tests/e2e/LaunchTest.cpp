@@ -237,3 +237,11 @@ TEST(Launch, TemporaryFilesAKilledSaveLeftBehindAreGoneAfterALaunch)
     EXPECT_FALSE(fs::exists(data / ".rehearsal_stats.json.tmp-Ef34Gh"));
     EXPECT_TRUE(app.waitForState([](const json& s) { return s["scriptCharacters"] == 4; })) << app.lastState().dump();
 }
+
+TEST(Launch, FirstRunScriptFollowsAChineseStoredLanguageToo)
+{
+    Home chinese;
+    chinese.writePreferences(R"({"appLanguage": "zhHans"})");
+    chinese.launch(0.8);
+    EXPECT_EQ(chinese.readPreferences()["script"], "在这里粘贴你的稿件。\n\n提示：用菜单栏图标或快捷键开始/暂停、重置滚动。");
+}

@@ -1,9 +1,8 @@
 #include "AppDelegate.h"
 
+#include "core/ClockFormat.h"
 #include "core/PrompterSettings.h"
 #include "follow/ScriptTokenizer.h"
-
-#include <cmath>
 
 namespace tavilo {
 
@@ -106,10 +105,7 @@ void AppDelegate::subscribePanelWiring()
         int64_t height = 0;
         bool operator==(const WholeSize&) const = default;
     };
-    auto wholeSize = [&m](double) {
-        auto whole = [](double v) { return std::isfinite(v) ? static_cast<int64_t>(std::trunc(v)) : int64_t { 0 }; };
-        return WholeSize { whole(m.overlayWidth()), whole(m.overlayHeight()) };
-    };
+    auto wholeSize = [&m](double) { return WholeSize { truncatedWhole(m.overlayWidth()), truncatedWhole(m.overlayHeight()) }; };
     Source<WholeSize> size = merge(std::vector { map(m.overlayWidth.source(), wholeSize), map(m.overlayHeight.source(), wholeSize) });
     std::vector<Source<Unit>> requests {
         // Each source gives its value on subscription; the pair gives two.

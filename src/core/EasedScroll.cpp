@@ -77,4 +77,15 @@ void EasedScroll::jumpTo(double target)
     m_moving = false;
 }
 
+void GlideFrames::start()
+{
+    if (m_next.isPending())
+        return;
+    m_next = m_loop.schedule(kFramePeriod, [this] {
+        m_frame();
+        if (m_scroll.isMoving(m_loop.now()))
+            start();
+    });
+}
+
 } // namespace tavilo

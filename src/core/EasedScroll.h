@@ -2,6 +2,8 @@
 
 #include "base/MainLoop.h"
 
+#include <functional>
+
 namespace tavilo {
 
 // The ease-out timing curve: progress over normalised time t in [0, 1] along the cubic Bézier
@@ -35,6 +37,28 @@ private:
     double m_to = 0;
     MonotonicTime m_start {};
     bool m_moving = false;
+};
+
+// Runs `frame` every 16 ms while a glide moves, so a view redraws it and then rests. start()
+// after each glideTo(); a start while frames are already coming adds nothing.
+class GlideFrames {
+public:
+    static constexpr Duration kFramePeriod = std::chrono::milliseconds(16);
+
+    GlideFrames(MainLoop& loop, const EasedScroll& scroll, std::function<void()> frame)
+        : m_loop(loop)
+        , m_scroll(scroll)
+        , m_frame(std::move(frame))
+    {
+    }
+
+    void start();
+
+private:
+    MainLoop& m_loop;
+    const EasedScroll& m_scroll;
+    std::function<void()> m_frame;
+    TimerHandle m_next;
 };
 
 } // namespace tavilo

@@ -10,24 +10,6 @@
 
 namespace tavilo {
 
-namespace {
-
-// Truncates towards zero; not-a-number counts as 0 and values beyond the 64-bit range are
-// held at its ends.
-int64_t truncated(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    constexpr double limit = 9223372036854775808.0;
-    if (value >= limit)
-        return std::numeric_limits<int64_t>::max();
-    if (value <= -limit)
-        return std::numeric_limits<int64_t>::min();
-    return static_cast<int64_t>(std::trunc(value));
-}
-
-} // namespace
-
 std::string durationText(double seconds)
 {
     return formatClock(roundedSeconds(seconds));
@@ -37,12 +19,12 @@ std::string completionText(double completion)
 {
     // The nudge absorbs the binary error of fractions such as 0.29, whose product with 100
     // lands just under 29; it is far too small to lift 0.999 to 100.
-    return std::to_string(truncated(completion * 100 + 1e-9)) + "%";
+    return std::to_string(truncatedWhole(completion * 100 + 1e-9)) + "%";
 }
 
 std::string paceText(double wordsPerMinute, PaceUnit unit, const LocalizationManager& texts)
 {
-    std::string text = std::to_string(truncated(wordsPerMinute));
+    std::string text = std::to_string(truncatedWhole(wordsPerMinute));
     if (unit == PaceUnit::wordsPerMinute)
         text += " " + texts.text(LK::statsWordsPerMin);
     return text;

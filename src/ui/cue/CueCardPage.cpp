@@ -28,7 +28,6 @@ constexpr double kFooterSymbolSpacing = 4;
 constexpr double kMustSaySymbolSide = 8;
 constexpr double kOptionalSymbolSide = 7;
 constexpr int kTitleMaxLines = 2;
-constexpr auto kFramePeriod = std::chrono::milliseconds(16);
 
 QString qs(const std::string& text)
 {
@@ -121,7 +120,7 @@ void CueCardPage::applyChanges()
         update();
     } else if (changes & materialIndexChanged) {
         m_scroll.glideTo(materialTarget(), m_loop.now());
-        scheduleFrame();
+        m_frames.start();
     }
     refreshHeader();
 }
@@ -256,17 +255,6 @@ QRectF CueCardPage::materialRowRect(size_t row) const
 QRectF CueCardPage::titleRect() const
 {
     return QRectF(kHorizontalPadding, m_stack.titleTop, m_title.naturalWidth(), m_title.height());
-}
-
-void CueCardPage::scheduleFrame()
-{
-    if (m_frame.isPending())
-        return;
-    m_frame = m_loop.schedule(kFramePeriod, [this] {
-        update(materialsViewport().toAlignedRect());
-        if (m_scroll.isMoving(m_loop.now()))
-            scheduleFrame();
-    });
 }
 
 void CueCardPage::resizeEvent(QResizeEvent*)

@@ -72,7 +72,6 @@ private:
     void rebuild();
     void refreshHeader();
     void layOutHeader();
-    void scheduleFrame();
     double contentWidth() const;
     double materialTarget() const;
 
@@ -116,7 +115,8 @@ private:
     unsigned m_changes = 0;
     TimerHandle m_applyChanges;
     TimerHandle m_tick;
-    TimerHandle m_frame;
+    // Repaints the materials list while it glides.
+    GlideFrames m_frames { m_loop, m_scroll, [this] { update(materialsViewport().toAlignedRect()); } };
     SubscriptionBag m_subscriptions;
 };
 

@@ -18,7 +18,6 @@ using cueview::whiteAt;
 
 namespace {
 
-constexpr auto kFramePeriod = std::chrono::milliseconds(16);
 constexpr double kHighlightRadius = 6;
 
 QString qs(const std::string& text)
@@ -70,7 +69,7 @@ CueOverviewPage::CueOverviewPage(
             rebuild();
             m_scroll.glideTo(currentTarget(), m_loop.now());
             update();
-            scheduleFrame();
+            m_frames.start();
         });
     });
 }
@@ -153,17 +152,6 @@ QRectF CueOverviewPage::rowRect(size_t row) const
 {
     return QRectF(kHorizontalPadding, m_layout.listTop + m_stack.top(row) - listOffset(),
         std::max(0.0, width() - 2 * kHorizontalPadding), m_stack.height(row));
-}
-
-void CueOverviewPage::scheduleFrame()
-{
-    if (m_frame.isPending())
-        return;
-    m_frame = m_loop.schedule(kFramePeriod, [this] {
-        update(listViewport().toAlignedRect());
-        if (m_scroll.isMoving(m_loop.now()))
-            scheduleFrame();
-    });
 }
 
 void CueOverviewPage::resizeEvent(QResizeEvent*)

@@ -51,7 +51,6 @@ private:
 
     void setFonts();
     void rebuild();
-    void scheduleFrame();
     double currentTarget() const;
 
     const PrompterModel& m_model;
@@ -75,7 +74,8 @@ private:
     EasedScroll m_scroll;
 
     TimerHandle m_glide;
-    TimerHandle m_frame;
+    // Repaints the list while it glides.
+    GlideFrames m_frames { m_loop, m_scroll, [this] { update(listViewport().toAlignedRect()); } };
     SubscriptionBag m_subscriptions;
 };
 

@@ -2,8 +2,10 @@
 // with an outline that holds together.
 #include "FuzzCheck.h"
 
+#include "core/ReadingEstimate.h"
 #include "cue/CueScript.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -29,5 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TAVILO_FUZZ_CHECK(script.totalBudgetSeconds() == total);
     // Nothing is made up: the spoken text is never longer than the script.
     TAVILO_FUZZ_CHECK(script.spokenOnly.size() <= text.size());
+    // The reading estimate of the same text counts words and never goes negative.
+    TAVILO_FUZZ_CHECK(estimateWordCount(text) >= 0);
+    const double seconds = estimatedDurationSeconds(text, 80);
+    TAVILO_FUZZ_CHECK(!(seconds < 0));
     return 0;
 }

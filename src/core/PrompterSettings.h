@@ -103,10 +103,7 @@ struct PrompterSettings {
 
     // Calls `visit(row)` for every row, in table order.
     template<typename Visitor>
-    static void forEach(Visitor&& visit)
-    {
-        std::apply([&](const auto&... row) { (visit(row), ...); }, rows());
-    }
+    static void forEach(Visitor&& visit);
 
     // The row of `property`, for views and controls that need a setting's key or limits.
     template<typename Property>
@@ -257,6 +254,13 @@ inline const auto& PrompterSettings::rows()
             .watch = WatchRule::notWatched,
             .save = SaveRule::retired });
     return table;
+}
+
+// Defined after rows(), whose return type the compiler must know where it is used.
+template<typename Visitor>
+void PrompterSettings::forEach(Visitor&& visit)
+{
+    std::apply([&](const auto&... row) { (visit(row), ...); }, rows());
 }
 
 template<typename Property>

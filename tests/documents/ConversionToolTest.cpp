@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace tavilo;
@@ -150,8 +151,14 @@ TEST_F(ConversionToolTest, KillsAToolThatRunsPastItsTimeWithWhatItStarted)
 
     const std::string helper = readFile(m_folder.path() / "bin" / "helper.pid");
     ASSERT_FALSE(helper.empty());
-    const std::string state = readFile("/proc/" + std::to_string(std::stoi(helper)) + "/stat");
-    // Gone, or a zombie that its new parent has yet to reap.
+    // Gone, or a zombie that its new parent has yet to reap. A process sent SIGKILL dies when it
+    // next runs, which on a busy machine can be a moment after the signal.
+    const std::string stat = "/proc/" + std::to_string(std::stoi(helper)) + "/stat";
+    std::string state = readFile(stat);
+    for (int i = 0; i < 100 && !state.empty() && state.find(") Z ") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        state = readFile(stat);
+    }
     EXPECT_TRUE(state.empty() || state.find(") Z ") != std::string::npos) << state;
     EXPECT_TRUE(temporaryFolderEmpty());
 }

@@ -1,7 +1,7 @@
 # Two commands do all the set-up on a fresh Debian machine:
 #   make run    builds Tavilo (Release) and starts it
 #   make test   builds with AddressSanitizer + UndefinedBehaviorSanitizer, warnings as errors, and runs every test
-.PHONY: run test build clean
+.PHONY: run test build clean fuzz
 
 RELEASE_DIR := build/release
 TEST_DIR    := build/test
@@ -28,3 +28,9 @@ test:
 
 clean:
 	rm -rf build
+
+# Runs every fuzz target for FUZZ_SECONDS each (clang's libFuzzer with the sanitizers).
+FUZZ_SECONDS ?= 600
+fuzz:
+	@tools/ensure-packages.sh fuzz
+	tools/fuzz.sh $(FUZZ_SECONDS)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a make target needs, when any is missing.
-# Usage: ensure-packages.sh run|test
+# Usage: ensure-packages.sh run|test|fuzz
 # As root it installs them with apt-get; otherwise it prints the exact command and stops.
 set -euo pipefail
 
@@ -8,12 +8,15 @@ build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libqt6svg6 nloh
        libx11-dev libxtst-dev libcurl4-openssl-dev libzip-dev libpugixml-dev libpoppler-cpp-dev)
 runtime=(xvfb xauth fonts-noto-cjk)
 # pandoc reads the RTF that Tavilo writes, as another program would.
+# clang's libFuzzer and sanitizer runtimes for the fuzz programs.
+fuzzing=(clang libclang-rt-dev)
 testing=(libgtest-dev libgmock-dev libbenchmark-dev xdotool xclip x11-utils x11-xkb-utils trayer desktop-file-utils pandoc)
 
 case "${1:-}" in
   run)  wanted=("${build[@]}" "${runtime[@]}") ;;
   test) wanted=("${build[@]}" "${runtime[@]}" "${testing[@]}") ;;
-  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+  fuzz) wanted=("${build[@]}" "${fuzzing[@]}") ;;
+  *) echo "usage: $0 run|test|fuzz" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <regex>
 
 namespace tavilo {
 
@@ -46,12 +45,38 @@ void appendWord(std::string& text, const std::string& word)
 
 } // namespace
 
+// A marker is "<|", then anything but '>', then "|>": it ends at the first '>' after its
+// opening, and only when a '|' (not the opening's own) stands just before that '>'. Markers
+// are taken leftmost first and never overlap. One pass with a remembered next '>' keeps this
+// linear; a regular expression engine that backtracks recursively runs out of stack on a long
+// opened marker.
 std::string TimedTranscriptGate::removeMarkers(const std::string& text)
 {
-    if (text.find("<|") == std::string::npos)
+    size_t open = text.find("<|");
+    if (open == std::string::npos)
         return text;
-    static const std::regex marker(R"(<\|[^>]*\|>)");
-    return std::regex_replace(text, marker, "");
+    std::string result;
+    result.reserve(text.size());
+    size_t copied = 0;
+    size_t close = 0; // the first '>' at or after open + 2, once found
+    bool closeFound = false;
+    while (open != std::string::npos) {
+        if (!closeFound || close < open + 2) {
+            close = text.find('>', open + 2);
+            closeFound = true;
+            if (close == std::string::npos)
+                break; // no marker can end anywhere further on
+        }
+        if (close >= open + 3 && text[close - 1] == '|') {
+            result.append(text, copied, open - copied);
+            copied = close + 1;
+            open = text.find("<|", copied);
+        } else {
+            open = text.find("<|", open + 1);
+        }
+    }
+    result.append(text, copied, std::string::npos);
+    return result;
 }
 
 std::optional<std::string> TimedTranscriptGate::accept(const std::vector<Word>& words, double frontier)

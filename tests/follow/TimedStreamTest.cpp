@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <regex>
 
 using namespace tavilo;
 using namespace tavilo::testing_support;
@@ -79,6 +80,73 @@ INSTANTIATE_TEST_SUITE_P(TimedTranscriptGate, GateTable,
             { { "我们", 0.1, 0.3 }, { "的", 0.3, 0.4 }, { "AI", 0.4, 0.6 }, { "demo", 0.6, 0.8 }, { "很好", 0.8, 1.0 } }, 2.0,
             "我们的AI demo很好" }),
     [](const testing::TestParamInfo<GateCase>& param) { return std::string(param.param.name); });
+
+struct MarkerCase {
+    const char* name;
+    std::string text;
+    std::string cleaned;
+};
+
+void PrintTo(const MarkerCase& c, std::ostream* os) { *os << c.name; }
+
+class MarkerTable : public testing::TestWithParam<MarkerCase> { };
+
+TEST_P(MarkerTable, RemovesMarkers)
+{
+    EXPECT_EQ(TimedTranscriptGate::removeMarkers(GetParam().text), GetParam().cleaned);
+}
+
+// A marker runs from "<|" to the first '>' after it and must end in "|>" there. Long
+// openings once exhausted the stack of the pattern matcher that removed markers.
+const std::string kLongOpening = "<|" + std::string(19000, 'x');
+const std::string kManyOpenings = [] {
+    std::string text;
+    for (int i = 0; i < 10000; ++i)
+        text += "<|";
+    return text;
+}();
+
+INSTANTIATE_TEST_SUITE_P(TimedTranscriptGate, MarkerTable,
+    testing::Values(MarkerCase { "noMarker", "hello | world > <", "hello | world > <" },
+        MarkerCase { "languageAndTimestamps", "<|en|><|0.00|> Hi<|1.20|>", " Hi" },
+        MarkerCase { "betweenCJKCharacters", "你好<|zh|>世界", "你好世界" },
+        MarkerCase { "emptyMarker", "a<||>b", "ab" },
+        MarkerCase { "openingBarDoesNotClose", "a<|>b", "a<|>b" },
+        MarkerCase { "innerBarsBelongToTheMarker", "<|a|b|>c", "c" },
+        MarkerCase { "lineBreakInside", "<|a\nb|>c", "c" },
+        MarkerCase { "endsAtTheFirstClosingBracket", "<|a|>|>", "|>" },
+        MarkerCase { "bracketWithoutBarEndsNoMarker", "<|a>b|>", "<|a>b|>" },
+        MarkerCase { "laterOpeningAfterAFailedOne", "<|a> <|b|>c", "<|a> c" },
+        MarkerCase { "leftmostOpeningWins", "<|<|x|>y", "y" },
+        MarkerCase { "unclosed", "x<|abc", "x<|abc" },
+        MarkerCase { "longUnclosed", kLongOpening, kLongOpening },
+        MarkerCase { "longClosed", kLongOpening + "|>tail", "tail" },
+        MarkerCase { "megabyteClosed", "<|" + std::string(1 << 20, 'x') + "|>tail", "tail" },
+        MarkerCase { "manyOpeningsNoClosingBar", kManyOpenings + "a>", kManyOpenings + "a>" },
+        MarkerCase { "manyOpeningsOneMarker", kManyOpenings + "|>", "" }),
+    [](const testing::TestParamInfo<MarkerCase>& param) { return std::string(param.param.name); });
+
+// Every short text over the characters that matter reads as the pattern <\|[^>]*\|> does
+// (leftmost, non-overlapping), which is what markers were defined by.
+TEST(TimedTranscriptGate, RemovesMarkersAsThePatternOnEveryShortText)
+{
+    const std::regex marker(R"(<\|[^>]*\|>)");
+    const std::string alphabet = "<|>a";
+    for (size_t length = 0; length <= 7; ++length) {
+        std::vector<size_t> digits(length, 0);
+        while (true) {
+            std::string text;
+            for (size_t d : digits)
+                text += alphabet[d];
+            ASSERT_EQ(TimedTranscriptGate::removeMarkers(text), std::regex_replace(text, marker, "")) << text;
+            size_t k = 0;
+            while (k < length && ++digits[k] == alphabet.size())
+                digits[k++] = 0;
+            if (k == length)
+                break;
+        }
+    }
+}
 
 TEST(TimedTranscriptGate, WordEndingAfterTheFrontierIsCutThere)
 {

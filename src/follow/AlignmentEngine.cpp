@@ -84,7 +84,7 @@ AlignmentEngine::AlignmentEngine(std::vector<std::string> script, AlignmentConfi
 
     for (KeyId id = 0; id < m_scriptVocabularySize; ++id) {
         const size_t length = m_keys[static_cast<size_t>(id)].symbols.size();
-        if (length < 4)
+        if (length < 4 || length > static_cast<size_t>(kLongestFuzzyKey))
             continue;
         if (m_vocabularyByLength.size() <= length)
             m_vocabularyByLength.resize(length + 1);
@@ -139,7 +139,7 @@ const std::vector<AlignmentEngine::KeyId>& AlignmentEngine::neighbours(KeyId key
         return info.neighbours;
     info.neighboursReady = true;
     const auto length = static_cast<int64_t>(info.symbols.size());
-    if (length < 4)
+    if (length < 4 || length > kLongestFuzzyKey)
         return info.neighbours;
     for (int64_t other = 4; other < static_cast<int64_t>(m_vocabularyByLength.size()); ++other) {
         const int64_t tolerance = fuzzyTolerance(std::max(length, other));

@@ -75,7 +75,7 @@ private:
     std::vector<KeyInfo> m_keys;
     KeyId m_scriptVocabularySize = 0;
     std::unordered_map<std::string, uint32_t> m_symbolIds;
-    std::vector<std::vector<KeyId>> m_vocabularyByLength; // script keys of 4+ characters
+    std::vector<std::vector<KeyId>> m_vocabularyByLength; // script keys of 4 to kLongestFuzzyKey characters
     // Script token texts, for the identical-character count and the key of a known text.
     std::unordered_map<std::string, int32_t> m_textIds;
     std::vector<KeyId> m_keyOfText;

@@ -34,7 +34,7 @@ bool fuzzyEqual(std::string_view a, std::string_view b)
 {
     const int64_t lengthA = characterCount(a);
     const int64_t lengthB = characterCount(b);
-    if (lengthA < 4 || lengthB < 4)
+    if (lengthA < 4 || lengthB < 4 || lengthA > kLongestFuzzyKey || lengthB > kLongestFuzzyKey)
         return false;
     return editDistance(a, b) <= fuzzyTolerance(std::max(lengthA, lengthB));
 }

@@ -95,6 +95,48 @@ TEST(FuzzyMatch, DistanceAndEquality)
     EXPECT_FALSE(fuzzyEqual("abcd", "abxy"));
 }
 
+// A key of `length` letters; `changed` puts one different letter in its middle.
+std::string longKey(int64_t length, bool changed)
+{
+    std::string key(static_cast<size_t>(length), 'k');
+    if (changed)
+        key[key.size() / 2] = 'q';
+    return key;
+}
+
+TEST(FuzzyMatch, KeysLongerThanAnyWordCompareOnlyForIdentity)
+{
+    EXPECT_TRUE(fuzzyEqual(longKey(kLongestFuzzyKey, false), longKey(kLongestFuzzyKey, true)));
+    EXPECT_FALSE(fuzzyEqual(longKey(kLongestFuzzyKey + 1, false), longKey(kLongestFuzzyKey + 1, true)));
+    EXPECT_FALSE(fuzzyEqual(longKey(kLongestFuzzyKey, false), longKey(kLongestFuzzyKey + 1, false)));
+    EXPECT_FALSE(fuzzyEqual(longKey(30000, false), longKey(30000, true)));
+}
+
+// A long token in the script is found when heard exactly; one letter off, it is found only
+// while it is short enough to be compared by spelling. Both engines agree at every length.
+TEST(AlignmentEngine, LongTokensMatchOnlyWhenIdenticalBeyondTheFuzzyLimit)
+{
+    struct Case {
+        int64_t length;
+        bool changed;
+        int64_t cursor;
+        Decision decision;
+    };
+    const std::vector<Case> cases = {
+        { kLongestFuzzyKey, false, 11, Decision::uniqueSuffix },
+        { kLongestFuzzyKey, true, 11, Decision::nearby },
+        { kLongestFuzzyKey + 1, false, 11, Decision::uniqueSuffix },
+        { kLongestFuzzyKey + 1, true, 0, Decision::noMatch },
+        { 30000, false, 11, Decision::uniqueSuffix },
+        { 30000, true, 0, Decision::noMatch },
+    };
+    for (const auto& c : cases) {
+        Lockstep engine(concat({ filler("w", 10), { longKey(c.length, false) }, filler("v", 10) }));
+        EXPECT_EQ(engine.update({ "w7", "w8", "w9", longKey(c.length, c.changed) }), c.cursor) << c.length;
+        EXPECT_EQ(engine.decision(), c.decision) << c.length << (c.changed ? " changed" : "");
+    }
+}
+
 TEST(PhoneticKey, HanToTonelessPinyinOthersUnchanged)
 {
     EXPECT_EQ(phoneticKey("中"), "zhong");

@@ -47,13 +47,18 @@ void AppDelegate::applicationDidFinishLaunching(const LaunchSteps& steps, Notifi
         m_recognizers, m_speechPermissions, m_recognizers, std::filesystem::path(), *m_followDiagnostics });
     m_subscriptions += m_voiceFollow->isListening().observe([this](bool listening) { m_isListening = listening; });
 
-    // A first launch is one without the saved-session marker. A marker that is there but
-    // damaged ("hasSavedSession": "yes") still means the store holds the user's script, which
-    // the welcome text must not replace.
-    m_firstLaunch = !m_store.contains(std::string(PrompterSettings::savedSessionKey));
+    // A first launch is one without the saved-session marker and without a preferences file.
+    // A marker that is there but damaged ("hasSavedSession": "yes"), or a file without it,
+    // still means the store holds the user's script, which the welcome text must not replace.
+    m_firstLaunch = !m_store.contains(std::string(PrompterSettings::savedSessionKey)) && !m_store.foundFile();
     m_model.loadSettings();
-    if (m_firstLaunch)
+    // The welcome text goes where no script was ever stored; it never replaces one.
+    if (!m_store.contains(std::string(PrompterSettings::savedSessionKey)) && !m_store.contains("script"))
         m_model.script = m_localization.defaultScript();
+    // What was read without fault becomes the last good copy; a library that could not be
+    // read leaves the earlier copy, which may still hold it.
+    if (!m_library.foundUnreadableData())
+        m_store.confirmLoaded();
 
     // The windows are built from the loaded settings.
     run(steps.createWindows);
@@ -70,7 +75,73 @@ void AppDelegate::applicationDidFinishLaunching(const LaunchSteps& steps, Notifi
     // The tray menu names the chords the hotkeys could not take.
     run(steps.createStatusItem);
     run(steps.createUpdater);
+    auto storageNotice = std::move(handlers.storageNotice);
     observeNotifications(std::move(handlers));
+    observeStorage(std::move(storageNotice));
+}
+
+void AppDelegate::observeStorage(std::function<void(const StorageNotice&)> show)
+{
+    if (!show)
+        return;
+    if (auto notice = launchNotice(storageHealth(), m_localization))
+        show(*notice);
+    auto watch = [this, show](StoreName name, const Published<StoreHealth>& health) {
+        auto last = std::make_shared<StoreHealth>(health.get());
+        m_observers += health.observeChanges([this, show, name, last](const StoreHealth& now) {
+            if (auto notice = saveNotice(name, *last, now, m_localization))
+                show(*notice);
+            *last = now;
+        });
+    };
+    watch(StoreName::preferences, m_store.health());
+    watch(StoreName::statistics, m_statsStore.health());
+}
+
+NamedStoreHealth AppDelegate::libraryHealth() const
+{
+    NamedStoreHealth library { StoreName::library, StoreHealth { m_store.file() } };
+    if (const auto& key = m_library.keptAsideKey()) {
+        // The damaged value stays in the same file under a key of its own.
+        library.health.keptAside.push_back(m_store.file().string() + "#" + *key);
+        library.health.condition = StoreCondition::unreadable;
+    }
+    if (m_library.restoredFromLastGoodCopy()) {
+        library.health.condition = StoreCondition::restored;
+        library.health.restoredFrom = lastGoodCopyPath(m_store.file());
+        library.health.restoredCopyDate = modificationDate(*library.health.restoredFrom);
+    }
+    return library;
+}
+
+std::vector<NamedStoreHealth> AppDelegate::storageHealth() const
+{
+    return { { StoreName::preferences, m_store.health().get() }, libraryHealth(),
+        { StoreName::statistics, m_statsStore.health().get() } };
+}
+
+std::vector<std::string> AppDelegate::saveUnsavedBeforeExit()
+{
+    std::vector<std::string> problems;
+    auto keep = [&](const char* what, const std::optional<FileError>& error, auto writeRecovery) {
+        std::optional<FileError> recoveryError;
+        const auto recovery = writeRecovery(&recoveryError);
+        std::string line = std::string(what) + " not saved: " + (error ? error->message : std::string("unknown error"));
+        if (recovery)
+            line += "; the unsaved changes were written to " + recovery->string();
+        else if (recoveryError)
+            line += "; the unsaved changes could not be written anywhere either: " + recoveryError->message;
+        problems.push_back(std::move(line));
+    };
+    if (m_store.hasUnflushedChanges()) {
+        // One more try: space may have been freed since the last retry.
+        if (auto error = m_store.flush())
+            keep("settings", error, [this](std::optional<FileError>* e) { return m_store.writeRecovery(e); });
+    }
+    if (m_statsStore.hasUnsavedSessions() && !m_statsStore.save())
+        keep("statistics", m_statsStore.health().get().lastError,
+            [this](std::optional<FileError>* e) { return m_statsStore.writeRecovery(e); });
+    return problems;
 }
 
 void AppDelegate::observeNotifications(NotificationHandlers handlers)

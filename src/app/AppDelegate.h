@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/StorageHealth.h"
 #include "base/AppPaths.h"
 #include "base/MainLoop.h"
 #include "base/NotificationCenter.h"
@@ -45,6 +46,8 @@ struct NotificationHandlers {
     std::function<void()> languageChanged; // rebuild the tray menu
     std::function<void()> openScriptEditor;
     std::function<void()> openScriptStudio;
+    // What launch found in the stores, and saves that start failing or succeed again.
+    std::function<void(const StorageNotice&)> storageNotice;
 };
 
 class AppDelegate {
@@ -81,6 +84,13 @@ public:
     // The desktop session is ending and the process may be killed without quitting: the run
     // being recorded and the settings are written now.
     void sessionWillEnd();
+
+    // Called after applicationWillTerminate(): tries once more to save what is unsaved, writes
+    // what still cannot be saved to recovery files, and returns one line per problem for the
+    // terminal (nothing when everything is saved).
+    std::vector<std::string> saveUnsavedBeforeExit();
+    // How each store is, for the state report.
+    std::vector<NamedStoreHealth> storageHealth() const;
 
     bool hasLaunched() const { return m_launched; }
     bool wasFirstLaunch() const { return m_firstLaunch; }
@@ -125,6 +135,8 @@ private:
     void registerHotkeys();
     void subscribePanelWiring();
     void observeNotifications(NotificationHandlers handlers);
+    void observeStorage(std::function<void(const StorageNotice&)> show);
+    NamedStoreHealth libraryHealth() const;
 
     MainLoop& m_loop;
     PreferencesStore& m_store;

@@ -65,7 +65,7 @@ void InstanceRequestHandler::answer(const InstanceRequest& request, Reply reply)
 std::string InstanceRequestHandler::stateReport()
 {
     return stateJson(m_delegate.model(), m_hooks.describePanels ? m_hooks.describePanels() : std::vector<PanelDescriptor> {},
-        m_hooks.describeShell ? m_hooks.describeShell() : ShellDescriptor {});
+        m_hooks.describeShell ? m_hooks.describeShell() : ShellDescriptor {}, m_delegate.storageHealth());
 }
 
 } // namespace tavilo

@@ -6,7 +6,8 @@
 
 namespace tavilo {
 
-std::string stateJson(const PrompterModel& model, const std::vector<PanelDescriptor>& panels, const ShellDescriptor& shell)
+std::string stateJson(const PrompterModel& model, const std::vector<PanelDescriptor>& panels, const ShellDescriptor& shell,
+    const std::vector<NamedStoreHealth>& storage)
 {
     using nlohmann::ordered_json;
     ordered_json state;
@@ -31,7 +32,26 @@ std::string stateJson(const PrompterModel& model, const std::vector<PanelDescrip
     state["panels"] = std::move(byName);
     state["tray"] = ordered_json { { "available", shell.trayAvailable }, { "menu", shell.trayMenu } };
     state["windows"] = shell.openWindows;
-    // A screen name is the one text here from outside; broken UTF-8 in it is shown replaced.
+    ordered_json stores = ordered_json::object();
+    for (const NamedStoreHealth& named : storage) {
+        const StoreHealth& h = named.health;
+        ordered_json kept = ordered_json::array();
+        for (const auto& path : h.keptAside)
+            kept.push_back(path.string());
+        ordered_json store {
+            { "path", h.path.string() },
+            { "condition", std::string(storeConditionName(h.condition)) },
+            { "lastError", h.lastError ? ordered_json(h.lastError->message) : ordered_json(nullptr) },
+            { "keptAside", std::move(kept) },
+        };
+        if (h.restoredFrom)
+            store["restoredFrom"] = h.restoredFrom->string();
+        if (h.recoveryNotLoaded)
+            store["recoveryNotLoaded"] = h.recoveryNotLoaded->string();
+        stores[std::string(storeKey(named.store))] = std::move(store);
+    }
+    state["storage"] = std::move(stores);
+    // Screen names and paths come from outside; broken UTF-8 in them is shown replaced.
     return state.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 

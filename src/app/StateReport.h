@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/StorageHealth.h"
 #include "core/PrompterModel.h"
 
 #include <optional>
@@ -37,11 +38,16 @@ struct ShellDescriptor {
 //    "panels":{"notch":{"visible":true,"frame":{"x":420,"y":0,"width":600,"height":150},
 //    "screen":"HDMI-1"},"floating":{...}},
 //    "tray":{"available":true,"menu":["Start","Reset Scroll",...,"-","Quit Tavilo"]},
-//    "windows":["summary"]}
+//    "windows":["summary"],
+//    "storage":{"preferences":{"path":"/home/u/.config/Tavilo/preferences.json","condition":"ok",
+//    "lastError":null,"keptAside":[]},"library":{...},"statistics":{...}}}
 //
+// A store's condition is ok, restored (loaded from the last good copy or a recovery file, named
+// in "restoredFrom"), unreadable, saveFailing or tooLarge; "keptAside" lists the damaged files
+// kept beside it, newest first (for the library, "<preferences path>#<key>").
 // scriptCharacters counts grapheme clusters; "screen" is null when the panel is on no screen.
 // Panels appear under their surface's name, one each.
 std::string stateJson(const PrompterModel& model, const std::vector<PanelDescriptor>& panels,
-    const ShellDescriptor& shell = {});
+    const ShellDescriptor& shell = {}, const std::vector<NamedStoreHealth>& storage = {});
 
 } // namespace tavilo

@@ -1,10 +1,11 @@
 #include "DurableFile.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <tuple>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,7 +34,22 @@ bool writeAll(int fd, std::string_view data)
     return true;
 }
 
+FileFaultHook& faultHook()
+{
+    static FileFaultHook hook;
+    return hook;
+}
+
+// The errno the fault seam asks for at this step, or 0.
+int injectedFault(FileStep step, const fs::path& target)
+{
+    const FileFaultHook& hook = faultHook();
+    return hook ? hook(step, target) : 0;
+}
+
 } // namespace
+
+void setFileFaultHookForTesting(FileFaultHook hook) { faultHook() = std::move(hook); }
 
 std::optional<FileError> writeFileAtomically(const fs::path& path, std::string_view contents, fs::perms mode)
 {
@@ -47,31 +63,39 @@ std::optional<FileError> writeFileAtomically(const fs::path& path, std::string_v
     std::string name(".");
     name.append(path.filename().string()).append(".tmp-XXXXXX");
     std::string pattern = (folder / name).string();
+    if (const int code = injectedFault(FileStep::create, path))
+        return systemError("cannot create temporary file in", folder, code);
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0)
         return systemError("cannot create temporary file in", folder, errno);
     const fs::path temporary = pattern;
 
-    auto fail = [&](const std::string& what) {
-        const int code = errno;
+    // Errors name the file being saved, which is what the user knows, not the temporary one.
+    auto fail = [&](const std::string& what, int injected = 0) {
+        const int code = injected ? injected : errno;
         ::close(fd);
         ::unlink(temporary.c_str());
-        return systemError(what, temporary, code);
+        return systemError(what, path, code);
     };
 
     if (::fchmod(fd, static_cast<mode_t>(mode)) != 0)
         return fail("cannot set the mode of");
+    if (const int code = injectedFault(FileStep::write, path))
+        return fail("cannot write", code);
     if (!writeAll(fd, contents))
         return fail("cannot write");
+    if (const int code = injectedFault(FileStep::sync, path))
+        return fail("cannot sync", code);
     if (::fsync(fd) != 0)
         return fail("cannot sync");
     if (::close(fd) != 0) {
         const int code = errno;
         ::unlink(temporary.c_str());
-        return systemError("cannot close", temporary, code);
+        return systemError("cannot write", path, code);
     }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int code = errno;
+    const int renameFault = injectedFault(FileStep::rename, path);
+    if (renameFault || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int code = renameFault ? renameFault : errno;
         ::unlink(temporary.c_str());
         return systemError("cannot replace", path, code);
     }
@@ -87,30 +111,51 @@ std::optional<FileError> writeFileAtomically(const fs::path& path, std::string_v
     return std::nullopt;
 }
 
-ReadResult readWholeFile(const fs::path& path)
+ReadResult readWholeFile(const fs::path& path, std::optional<std::uintmax_t> maxBytes)
 {
     ReadResult result;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        const int code = errno;
-        std::error_code ec;
-        if (!fs::exists(path, ec) && !ec) {
-            result.status = ReadStatus::missing;
-            return result;
+    const int injected = injectedFault(FileStep::open, path);
+    const int fd = injected ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int code = injected ? injected : errno;
+        result.status = code == ENOENT ? ReadStatus::missing : ReadStatus::failed;
+        if (code != ENOENT)
+            result.error = systemError("cannot open", path, code);
+        return result;
+    }
+    auto fail = [&](ReadStatus status, const char* what, int code) {
+        ::close(fd);
+        result.status = status;
+        result.contents.clear();
+        result.error = systemError(what, path, code);
+        return result;
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return fail(ReadStatus::failed, "cannot read", errno);
+    if (S_ISDIR(st.st_mode))
+        return fail(ReadStatus::failed, "cannot read", EISDIR);
+    const auto tooLong = [&](std::uintmax_t size) { return maxBytes && size > *maxBytes; };
+    if (tooLong(static_cast<std::uintmax_t>(st.st_size)))
+        return fail(ReadStatus::tooLarge, "too large:", EFBIG);
+    if (st.st_size > 0)
+        result.contents.reserve(static_cast<size_t>(st.st_size));
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(ReadStatus::failed, "cannot read", errno);
         }
-        result.status = ReadStatus::failed;
-        result.error = systemError("cannot open", path, code ? code : EIO);
-        return result;
+        if (n == 0)
+            break;
+        result.contents.append(buffer, static_cast<size_t>(n));
+        if (tooLong(result.contents.size()))
+            return fail(ReadStatus::tooLarge, "too large:", EFBIG);
     }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) {
-        result.status = ReadStatus::failed;
-        result.error = systemError("cannot read", path, EIO);
-        return result;
-    }
+    ::close(fd);
     result.status = ReadStatus::ok;
-    result.contents = std::move(buffer).str();
     return result;
 }
 
@@ -126,6 +171,67 @@ std::optional<fs::path> moveAsideUnreadable(const fs::path& path, const std::str
     if (::rename(path.c_str(), target.c_str()) != 0)
         return std::nullopt;
     return target;
+}
+
+std::vector<fs::path> keptAsideFiles(const fs::path& path)
+{
+    struct Kept {
+        std::string stamp;
+        long number = 1;
+        fs::path path;
+    };
+    std::vector<Kept> found;
+    const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    const std::string prefix = path.filename().string() + ".unreadable-";
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(prefix))
+            continue;
+        // "<stamp>" or "<stamp>-<n>" for a second file in the same second.
+        std::string rest = name.substr(prefix.size());
+        Kept kept { rest, 1, entry.path() };
+        if (const auto dash = rest.find('-'); dash != std::string::npos) {
+            kept.stamp = rest.substr(0, dash);
+            kept.number = std::strtol(rest.c_str() + dash + 1, nullptr, 10);
+        }
+        found.push_back(std::move(kept));
+    }
+    std::sort(found.begin(), found.end(), [](const Kept& a, const Kept& b) {
+        return std::tie(a.stamp, a.number) > std::tie(b.stamp, b.number);
+    });
+    std::vector<fs::path> paths;
+    for (auto& kept : found)
+        paths.push_back(std::move(kept.path));
+    return paths;
+}
+
+std::vector<fs::path> pruneKeptAside(const fs::path& path, size_t keep)
+{
+    std::vector<fs::path> kept = keptAsideFiles(path);
+    while (kept.size() > keep) {
+        std::error_code ec;
+        fs::remove(kept.back(), ec);
+        if (ec)
+            break; // what cannot be removed is still there and still named
+        kept.pop_back();
+    }
+    return kept;
+}
+
+fs::path lastGoodCopyPath(const fs::path& path)
+{
+    fs::path copy = path;
+    copy += ".bak";
+    return copy;
+}
+
+std::optional<Date> modificationDate(const fs::path& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return Date::fromUnixSeconds(static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9);
 }
 
 std::vector<fs::path> removeLeftoverTemporaryFiles(const fs::path& path)

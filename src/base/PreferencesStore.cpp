@@ -1,5 +1,7 @@
 #include "PreferencesStore.h"
 
+#include "JsonDepth.h"
+
 #include <cmath>
 #include <limits>
 
@@ -32,17 +34,40 @@ json encode(const PreferenceValue& value)
         value);
 }
 
+// A document this store can use: one JSON object, nested no deeper than the store writes.
+std::optional<json> parseDocument(std::string_view text)
+{
+    if (jsonNestsDeeperThan(text, PreferencesStore::kMaxDepth))
+        return std::nullopt;
+    json parsed = json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+    if (parsed.is_discarded() || !parsed.is_object())
+        return std::nullopt;
+    return parsed;
+}
+
+const Published<StoreHealth>& inMemoryHealth()
+{
+    static const Published<StoreHealth> health;
+    return health;
+}
+
 } // namespace
 
 PreferencesStore::PreferencesStore() = default;
 
-PreferencesStore::PreferencesStore(std::filesystem::path file, MainLoop* loop, Duration writeBehind)
+PreferencesStore::PreferencesStore(
+    std::filesystem::path file, MainLoop* loop, Duration writeBehind, std::filesystem::path recoveryFolder)
     : m_file(std::move(file))
     , m_loop(loop)
     , m_writeBehind(writeBehind)
+    , m_storeFile(std::make_unique<StoreFile>(
+          StoreFile::Options { m_file, std::move(recoveryFolder), kMaxFileBytes, &PreferencesStore::decodes }, loop))
 {
+    m_storeFile->setRetry([this] { flush(); });
     load();
 }
+
+bool PreferencesStore::decodes(std::string_view text) { return parseDocument(text).has_value(); }
 
 PreferencesStore::~PreferencesStore()
 {
@@ -53,19 +78,78 @@ PreferencesStore::~PreferencesStore()
 
 void PreferencesStore::load()
 {
-    const ReadResult read = readWholeFile(m_file);
-    if (read.status == ReadStatus::missing)
+    StoreFile::Loaded loaded = m_storeFile->load();
+    if (!loaded.contents)
         return;
-    if (read.status == ReadStatus::failed) {
-        m_unreadable = true;
-        return;
+    if (auto parsed = parseDocument(*loaded.contents))
+        m_document = std::move(*parsed);
+    if (loaded.needsSave)
+        changed();
+    else
+        m_loadedText = std::move(loaded.contents);
+}
+
+void PreferencesStore::confirmLoaded()
+{
+    if (m_storeFile && m_loadedText)
+        m_storeFile->refreshLastGoodCopy(*m_loadedText);
+    m_loadedText.reset();
+}
+
+const Published<StoreHealth>& PreferencesStore::health() const
+{
+    return m_storeFile ? m_storeFile->health() : inMemoryHealth();
+}
+
+std::optional<std::string> PreferencesStore::keepValueAside(const std::string& key, const Date& now)
+{
+    const json* value = find(key);
+    if (!value)
+        return std::nullopt;
+    std::string aside = key + ".unreadable";
+    // An earlier copy is never overwritten.
+    for (int n = 2; m_document.contains(aside); ++n)
+        aside = key + ".unreadable-" + now.compactUtcStamp() + (n > 2 ? "-" + std::to_string(n) : std::string());
+    m_document[aside] = *value;
+    changed();
+    return aside;
+}
+
+std::optional<PreferenceValue> PreferencesStore::lastGoodValue(const std::string& key) const
+{
+    if (!m_storeFile)
+        return std::nullopt;
+    const auto text = m_storeFile->lastGoodContents();
+    if (!text)
+        return std::nullopt;
+    PreferencesStore copy;
+    if (auto parsed = parseDocument(*text))
+        copy.m_document = std::move(*parsed);
+    return copy.readObject(key);
+}
+
+std::string PreferencesStore::serialized() const
+{
+    // One key per line with each value compact: readable, and never larger than a small
+    // multiple of the content whatever the values hold.
+    std::string text = "{";
+    bool first = true;
+    for (const auto& [key, value] : m_document.items()) {
+        text += first ? "\n  " : ",\n  ";
+        first = false;
+        text += json(key).dump(-1, ' ', false, json::error_handler_t::replace);
+        text += ": ";
+        // Text that is not UTF-8 (a script imported from a broken file) is written with U+FFFD
+        // in place of the bad bytes rather than failing the whole store.
+        text += value.dump(-1, ' ', false, json::error_handler_t::replace);
     }
-    json parsed = json::parse(read.contents, nullptr, /*allow_exceptions=*/false);
-    if (parsed.is_discarded() || !parsed.is_object()) {
-        m_unreadable = true;
-        return;
-    }
-    m_document = std::move(parsed);
+    text += first ? "}\n" : "\n}\n";
+    return text;
+}
+
+std::optional<std::filesystem::path> PreferencesStore::writeRecovery(std::optional<FileError>* error)
+{
+    return m_storeFile ? m_storeFile->writeRecovery(serialized(), error) : std::nullopt;
 }
 
 const json* PreferencesStore::find(const std::string& key) const
@@ -190,22 +274,7 @@ std::optional<FileError> PreferencesStore::flush()
         m_dirty = false;
         return std::nullopt;
     }
-    if (m_unreadable && !m_unreadableHandled) {
-        std::error_code ec;
-        if (std::filesystem::exists(m_file, ec)) {
-            const Date stamp = m_loop ? m_loop->currentDate() : Date::systemNow();
-            m_unreadableCopy = moveAsideUnreadable(m_file, stamp.compactUtcStamp());
-            if (!m_unreadableCopy) {
-                // Keep the user's file rather than replace what we could not read.
-                m_lastError = FileError { "cannot move the unreadable file " + m_file.string() + " aside", errno };
-                return m_lastError;
-            }
-        }
-        m_unreadableHandled = true;
-    }
-    // Text that is not UTF-8 (a script imported from a broken file) is written with U+FFFD in
-    // place of the bad bytes rather than failing the whole store.
-    auto error = writeFileAtomically(m_file, m_document.dump(2, ' ', false, json::error_handler_t::replace) + "\n");
+    auto error = m_storeFile->save(serialized());
     m_lastError = error;
     if (!error)
         m_dirty = false;

@@ -9,7 +9,9 @@ namespace tavilo {
 
 PrompterModel::PrompterModel(
     MainLoop& loop, PreferencesStore& store, ScriptLibrary& library, const LocalizationManager& localization)
-    : PrompterModel(loop, store, [&library](const Uuid& id) { return library.contains(id); })
+    // While the stored library cannot be read, a selection pointing into it is kept for when
+    // it is repaired.
+    : PrompterModel(loop, store, [&library](const Uuid& id) { return library.contains(id) || library.isMissingStoredItems(); })
 {
     m_library = &library;
     m_localization = &localization;
@@ -40,10 +42,10 @@ double PrompterModel::snapSpeed(double v)
 
 void PrompterModel::loadSettings()
 {
-    // A store that was never saved by a session holds nothing of ours, even when other keys
-    // are present. A marker that is there but damaged ("yes", 1) still marks a saved session:
-    // its settings load key by key rather than being lost to the defaults.
-    if (!m_store.contains(std::string(PrompterSettings::savedSessionKey)))
+    // Only a first launch (no marker and no file at all) keeps the defaults. A marker that is
+    // there but damaged ("yes", 1), or missing from a file that is there, still means the store
+    // holds the user's settings: they load key by key rather than being lost to the defaults.
+    if (!m_store.contains(std::string(PrompterSettings::savedSessionKey)) && !m_store.foundFile())
         return;
     // A loaded session always starts stopped, whatever the store says.
     m_countdownTask.cancel();

@@ -106,6 +106,12 @@ void PrompterSettings::load(PrompterModel& model)
                 return;
             }
             std::optional<Value> value = readStored<Value>(store, key);
+            // A text of the wrong type (a script stored as an array of lines) is kept under a
+            // key of its own before the default can be saved over it.
+            if constexpr (std::is_same_v<Value, std::string>) {
+                if (!value && store.contains(key))
+                    store.keepValueAside(key, model.m_loop.currentDate());
+            }
             if (row.normaliser == Normaliser::mustBeInLibrary) {
                 if constexpr (std::is_same_v<Value, std::optional<Uuid>>) {
                     if (value && *value && !(model.m_libraryContains && model.m_libraryContains(**value)))

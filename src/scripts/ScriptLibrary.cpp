@@ -25,32 +25,23 @@ void ScriptLibrary::load()
 {
     if (!m_preferences.contains(kStorageKey))
         return;
-    const std::optional<PreferenceValue> stored = m_preferences.readObject(kStorageKey);
-    if (stored) {
-        if (const auto* data = std::get_if<Bytes>(&*stored)) {
-            if (auto decoded = decode(*data)) {
-                items = std::move(*decoded);
-                m_foundUnreadable = false;
-                m_unreadable.reset();
-                return;
-            }
-        }
-    }
-    // The list stays as it is, without a message; the stored value is kept for the next save.
-    m_foundUnreadable = true;
-    m_unreadable = stored;
-}
-
-void ScriptLibrary::keepUnreadableDataAside()
-{
-    if (!m_unreadable)
+    auto decodeValue = [](const std::optional<PreferenceValue>& value) -> std::optional<std::vector<ScriptItem>> {
+        if (const auto* data = value ? std::get_if<Bytes>(&*value) : nullptr)
+            return decode(*data);
+        return std::nullopt;
+    };
+    if (auto decoded = decodeValue(m_preferences.readObject(kStorageKey))) {
+        items = std::move(*decoded);
         return;
-    // An earlier copy is never overwritten: a second one gets the date in its key.
-    std::string key = kUnreadableKey;
-    if (m_preferences.contains(key))
-        key.append("-").append(m_clock().compactUtcStamp()); // not "-" + text: a false GCC 12 -Wrestrict
-    m_preferences.writeObject(key, *m_unreadable);
-    m_unreadable.reset();
+    }
+    // Whatever is stored (even a value that is not a byte block at all) is copied aside before
+    // anything can replace it.
+    m_keptAsideKey = m_preferences.keepValueAside(kStorageKey, m_clock());
+    if (auto restored = decodeValue(m_preferences.lastGoodValue(kStorageKey))) {
+        items = std::move(*restored);
+        m_restored = true;
+        save();
+    }
 }
 
 bool ScriptLibrary::save()
@@ -58,7 +49,6 @@ bool ScriptLibrary::save()
     const std::optional<Bytes> data = encode(items.get());
     if (!data)
         return false;
-    keepUnreadableDataAside();
     m_preferences.writeData(kStorageKey, *data);
     return true;
 }

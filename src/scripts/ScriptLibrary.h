@@ -36,9 +36,9 @@ public:
     // May be assigned directly (the editor removes items this way), followed by save().
     Published<std::vector<ScriptItem>> items;
 
-    // Replaces `items` with the stored list when there is one that decodes; otherwise leaves
-    // `items` as it is. Stored data that is there but cannot be read is kept aside at the next
-    // save rather than lost.
+    // Replaces `items` with the stored list when there is one that decodes. Stored data that
+    // is there but cannot be read is copied aside at once (kUnreadableKey) and the list of the
+    // store's last good copy is loaded instead; without one, `items` stays as it is.
     void load();
     // Writes the whole list under kStorageKey. Returns false (and stores nothing) when it
     // cannot be encoded.
@@ -71,18 +71,23 @@ public:
     // All or nothing: any malformed item fails the whole list.
     static std::optional<std::vector<ScriptItem>> decode(const Bytes& data);
 
-    // Whether load() found stored data it could not read.
-    bool foundUnreadableData() const { return m_foundUnreadable; }
+    // Whether load() found stored data it could not read, and where it was kept.
+    bool foundUnreadableData() const { return m_keptAsideKey.has_value(); }
+    const std::optional<std::string>& keptAsideKey() const { return m_keptAsideKey; }
+    // Whether the list came from the last good copy because the stored one could not be read.
+    bool restoredFromLastGoodCopy() const { return m_restored; }
+    // Whether the list the user had is not in view: unreadable and not restored. Selections
+    // that point into it are kept meanwhile.
+    bool isMissingStoredItems() const { return foundUnreadableData() && !m_restored; }
 
 private:
     ScriptItem* find(const Uuid& id, std::vector<ScriptItem>& list) const;
     const ScriptItem* find(const Uuid& id) const;
-    void keepUnreadableDataAside();
 
     PreferencesStore& m_preferences;
     Clock m_clock;
-    bool m_foundUnreadable = false;
-    std::optional<PreferenceValue> m_unreadable;
+    std::optional<std::string> m_keptAsideKey;
+    bool m_restored = false;
 };
 
 } // namespace tavilo

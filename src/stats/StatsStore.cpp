@@ -1,6 +1,7 @@
 #include "stats/StatsStore.h"
 
 #include "base/DurableFile.h"
+#include "base/JsonDepth.h"
 
 #include <nlohmann/json.hpp>
 
@@ -22,15 +23,18 @@ double finiteOrZero(double value)
 
 } // namespace
 
-StatsStore::StatsStore(const AppPaths& paths, const MainLoop& loop)
-    : StatsStore(paths.statsFile(), loop)
+StatsStore::StatsStore(const AppPaths& paths, MainLoop& loop)
+    : StatsStore(paths.statsFile(), loop, paths.stateDir)
 {
 }
 
-StatsStore::StatsStore(fs::path file, const MainLoop& loop)
+StatsStore::StatsStore(fs::path file, MainLoop& loop, fs::path recoveryFolder)
     : m_file(std::move(file))
-    , m_loop(loop)
+    , m_storeFile(StoreFile::Options { m_file, std::move(recoveryFolder), kMaxFileBytes,
+                      [](std::string_view text) { return decode(text).has_value(); } },
+          &loop)
 {
+    m_storeFile.setRetry([this] { save(); });
     // The folder is made now so a later write only has the file to create; failing here is
     // harmless, the write tries again.
     std::error_code ignored;
@@ -40,32 +44,34 @@ StatsStore::StatsStore(fs::path file, const MainLoop& loop)
 
 void StatsStore::load()
 {
-    const ReadResult read = readWholeFile(m_file);
-    if (read.status == ReadStatus::missing)
+    StoreFile::Loaded loaded = m_storeFile.load();
+    if (!loaded.contents)
         return;
-    if (read.status == ReadStatus::ok) {
-        if (auto decoded = decode(read.contents)) {
-            m_sessions = std::move(*decoded);
-            return;
-        }
-    }
-    // Start empty without a message, but keep what is there for the first write to move aside.
-    m_unreadableOnDisk = true;
+    if (auto decoded = decode(*loaded.contents))
+        m_sessions = std::move(*decoded);
+    if (loaded.needsSave)
+        save();
+    else
+        m_storeFile.refreshLastGoodCopy(*loaded.contents);
+}
+
+std::optional<fs::path> StatsStore::keptAsidePath() const
+{
+    const auto& health = m_storeFile.health().get();
+    if (health.keptAside.empty())
+        return std::nullopt;
+    return health.keptAside.front();
 }
 
 bool StatsStore::save()
 {
-    if (m_unreadableOnDisk) {
-        auto kept = moveAsideUnreadable(m_file, m_loop.currentDate().compactUtcStamp());
-        if (!kept) {
-            std::error_code ec;
-            if (fs::exists(m_file, ec) || ec)
-                return false; // still there and could not be moved: do not overwrite it
-        }
-        m_keptAside = std::move(kept);
-        m_unreadableOnDisk = false;
-    }
-    return !writeFileAtomically(m_file, encode(m_sessions.get())).has_value();
+    m_unsaved = m_storeFile.save(encode(m_sessions.get())).has_value();
+    return !m_unsaved;
+}
+
+std::optional<fs::path> StatsStore::writeRecovery(std::optional<FileError>* error)
+{
+    return m_storeFile.writeRecovery(encode(m_sessions.get()), error);
 }
 
 void StatsStore::record(const RehearsalSession& session)
@@ -128,6 +134,9 @@ std::string StatsStore::encode(const std::vector<RehearsalSession>& sessions)
 
 std::optional<std::vector<RehearsalSession>> StatsStore::decode(std::string_view json)
 {
+    // The file is an array of flat objects; deeper nesting is not one this store wrote.
+    if (jsonNestsDeeperThan(json, 4))
+        return std::nullopt;
     const nlohmann::json document = nlohmann::json::parse(json.begin(), json.end(), nullptr, /*allow_exceptions=*/false);
     if (document.is_discarded() || !document.is_array())
         return std::nullopt;

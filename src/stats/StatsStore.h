@@ -3,6 +3,7 @@
 #include "base/AppPaths.h"
 #include "base/MainLoop.h"
 #include "base/Published.h"
+#include "base/StoreFile.h"
 #include "stats/RehearsalSession.h"
 
 #include <cstdint>
@@ -14,15 +15,19 @@
 namespace tavilo {
 
 // The recorded runs, newest first and at most 500, kept in one JSON file that is rewritten
-// whole, atomically, on every change. A file that is there but cannot be read starts an empty
-// list and is renamed aside before the first write, so the user's history is never overwritten.
+// whole, atomically, on every change. A damaged file is kept aside and the last good copy
+// loaded in its place; a file that cannot be read is left alone; a failed save is retried
+// (see StoreFile and health()).
 class StatsStore {
 public:
     static constexpr int64_t maxSessions = 500;
+    // 500 sessions take about 150 KB; anything far larger is not a file this store wrote.
+    static constexpr std::uintmax_t kMaxFileBytes = 16ull * 1024 * 1024;
 
-    // Reads AppPaths::statsFile(). `loop` dates the name of a file kept aside.
-    StatsStore(const AppPaths& paths, const MainLoop& loop);
-    StatsStore(std::filesystem::path file, const MainLoop& loop);
+    // Reads AppPaths::statsFile(); unsaved sessions go to AppPaths::stateDir at a failed quit.
+    // `loop` dates kept-aside files and times retries.
+    StatsStore(const AppPaths& paths, MainLoop& loop);
+    StatsStore(std::filesystem::path file, MainLoop& loop, std::filesystem::path recoveryFolder = {});
     StatsStore(const StatsStore&) = delete;
     StatsStore& operator=(const StatsStore&) = delete;
 
@@ -32,16 +37,20 @@ public:
 
     // In front; the oldest beyond 500 are dropped; then saved.
     void record(const RehearsalSession& session);
-    // Writes the whole list. Failures leave the file as it was and the list in memory; they
-    // are reported here but otherwise ignored, as no view shows them.
+    // Writes the whole list. A failure leaves the file as it was and the list in memory, and
+    // is reported through health() and retried.
     bool save();
+    // Writes the unsaved list to a recovery file (see StoreFile::writeRecovery()).
+    std::optional<std::filesystem::path> writeRecovery(std::optional<FileError>* error = nullptr);
+    bool hasUnsavedSessions() const { return m_unsaved; }
+    const Published<StoreHealth>& health() const { return m_storeFile.health(); }
     std::optional<RehearsalSession> latest() const;
     double totalDuration() const;
     // Empties the list and writes an empty array.
     void clear();
 
-    // Where the unreadable file found at creation was kept, once it has been moved aside.
-    const std::optional<std::filesystem::path>& keptAsidePath() const { return m_keptAside; }
+    // Where the damaged file found at creation was kept.
+    std::optional<std::filesystem::path> keptAsidePath() const;
 
     // The file's form: a compact JSON array with the keys in field order, "scriptID" left out
     // when there is none.
@@ -54,9 +63,8 @@ private:
     void load();
 
     std::filesystem::path m_file;
-    const MainLoop& m_loop;
-    bool m_unreadableOnDisk = false;
-    std::optional<std::filesystem::path> m_keptAside;
+    StoreFile m_storeFile;
+    bool m_unsaved = false;
     Published<std::vector<RehearsalSession>> m_sessions;
 };
 

@@ -13,10 +13,13 @@
 #include <QCursor>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDesktopServices>
 #include <QIcon>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSystemTrayIcon>
+#include <QUrl>
 
 #include <cstdio>
 
@@ -76,6 +79,7 @@ NotificationHandlers DesktopShell::notificationHandlers()
         // The editor and the studio open from here once those windows exist.
         .openScriptEditor = [this] { openWindow(SecondaryWindow::scriptEditor); },
         .openScriptStudio = [this] { openWindow(SecondaryWindow::scriptStudio); },
+        .storageNotice = [this](const StorageNotice& notice) { showStorageNotice(notice); },
     };
 }
 
@@ -238,6 +242,41 @@ void DesktopShell::showFileOperationFailure(const std::string& description)
     box->activateWindow();
 }
 
+void DesktopShell::showStorageNotice(const StorageNotice& notice)
+{
+    const bool launchFinding = notice.title == m_delegate.localization().text(LK::storageNoticeTitle);
+    if (!launchFinding && m_tray && m_tray->isVisible() && QSystemTrayIcon::isSystemTrayAvailable()
+        && QSystemTrayIcon::supportsMessages()) {
+        m_tray->showMessage(qt(notice.title), qt(notice.message),
+            notice.warning ? QSystemTrayIcon::Warning : QSystemTrayIcon::Information, notice.warning ? 15000 : 5000);
+        return;
+    }
+    // One notice at a time: a newer one replaces what is shown.
+    if (m_storageNotice)
+        m_storageNotice->close();
+    // Not modal: the person may be mid-talk, and the panels must keep running.
+    auto* box = new QMessageBox(notice.warning ? QMessageBox::Warning : QMessageBox::Information, qt(notice.title),
+        qt(notice.message), QMessageBox::Ok);
+    box->setObjectName(QStringLiteral("storageNotice"));
+    if (!notice.details.empty())
+        box->setInformativeText(qt(notice.details));
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    if (!notice.folder.empty()) {
+        QPushButton* folder = box->addButton(qt(m_delegate.localization().text(LK::storageShowFolder)), QMessageBox::ActionRole);
+        const QUrl url = QUrl::fromLocalFile(QString::fromStdString(notice.folder.string()));
+        // The button opens the folder without closing the notice.
+        folder->disconnect();
+        connect(folder, &QPushButton::clicked, box, [url] { QDesktopServices::openUrl(url); });
+    }
+    // Closing it (Escape, the title bar, quitting Tavilo) is the same as OK.
+    box->setEscapeButton(box->button(QMessageBox::Ok));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    m_storageNotice = box;
+    box->show();
+    box->raise();
+    box->activateWindow();
+}
+
 ShellDescriptor DesktopShell::describe()
 {
     ShellDescriptor shell;
@@ -255,6 +294,8 @@ ShellDescriptor DesktopShell::describe()
         shell.openWindows.push_back(std::string(windowName(SecondaryWindow::stats)));
     if (m_editor && m_editor->isVisible())
         shell.openWindows.push_back(std::string(windowName(SecondaryWindow::scriptEditor)));
+    if (m_storageNotice && m_storageNotice->isVisible())
+        shell.openWindows.push_back("storageNotice");
     return shell;
 }
 

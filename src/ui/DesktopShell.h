@@ -6,7 +6,9 @@
 #include "app/StateReport.h"
 #include "app/StatusMenuModel.h"
 
+#include <QMessageBox>
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -54,6 +56,9 @@ public:
     bool openWindow(SecondaryWindow window);
     // Tells the person a file could not be opened or written, with the reason.
     void showFileOperationFailure(const std::string& description);
+    // Tells the person how their stored data is: a window for what launch found, the tray's
+    // notification for saves that fail or succeed again (a window when there is no tray).
+    void showStorageNotice(const StorageNotice& notice);
     // The tray item, its menu as it would show now, and the windows shown besides the panels.
     ShellDescriptor describe();
     // The tray menu as built, for tests and the end-to-end checks.
@@ -91,6 +96,7 @@ private:
     std::vector<MenuEntry> m_entries;
     std::vector<QAction*> m_actions;
     QSystemTrayIcon* m_tray = nullptr;
+    QPointer<QMessageBox> m_storageNotice;
     SubscriptionBag m_subscriptions;
 };
 

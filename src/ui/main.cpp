@@ -153,7 +153,7 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     QtMainLoop loop;
-    PreferencesStore store(paths.preferencesFile(), &loop);
+    PreferencesStore store(paths.preferencesFile(), &loop, std::chrono::milliseconds(100), paths.stateDir);
     NotificationCenter notifications;
     // System-wide hotkeys through the X server; on Wayland every chord reports as taken and the
     // command channel is the way in. Made before the delegate, which unregisters through it.
@@ -213,7 +213,9 @@ int main(int argc, char** argv)
     // Requests stop before the event loop and the services they reach go away.
     server.stop();
     delegate.applicationWillTerminate();
-    if (auto error = store.lastWriteError())
-        std::fprintf(stderr, "tavilo: settings not saved: %s\n", error->message.c_str());
-    return status;
+    // What could not be saved is said, kept in a recovery file, and makes the exit a failure.
+    const std::vector<std::string> unsaved = delegate.saveUnsavedBeforeExit();
+    for (const std::string& line : unsaved)
+        std::fprintf(stderr, "tavilo: %s\n", line.c_str());
+    return unsaved.empty() ? status : 1;
 }

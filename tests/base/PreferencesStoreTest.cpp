@@ -51,7 +51,7 @@ TEST(PreferencesStore, TypedValuesSurviveARestart)
     EXPECT_EQ(store.readData("blob"), bytesFromString("[1,2]"));
     EXPECT_FALSE(store.readObject("gone"));
     const std::string text = slurp(file);
-    EXPECT_NE(text.find("\"data\": \"WzEsMl0=\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"blob\": {\"data\":\"WzEsMl0=\"}"), std::string::npos) << text;
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -89,23 +89,103 @@ TEST(PreferencesStore, WritesBehindOnTheLoopAndFlushesOnDestruction)
     EXPECT_EQ(reread.readInteger("c"), 3);
 }
 
-TEST(PreferencesStore, UnreadableFileIsMovedAsideBeforeTheFirstWrite)
+TEST(PreferencesStore, ADamagedFileIsKeptAsideAndTheLastGoodCopyLoaded)
 {
     TempDir dir;
     const auto file = dir.path() / "preferences.json";
-    for (const char* broken : { "{ \"script\": \"half", "[1, 2, 3]" }) {
+    // Nested deeper than the store writes: refused before it can be parsed or written back.
+    std::string deep = "{\"x\":" + std::string(5000, '[') + std::string(5000, ']') + "}";
+    for (const std::string& broken : { std::string("{ \"script\": \"half"), std::string("[1, 2, 3]"), std::string(),
+             std::string("\x89PNG\r\n\x1a\n\x00\xff"), deep }) {
         fs::remove_all(dir.path());
+        {
+            PreferencesStore store(file, nullptr);
+            store.writeText("script", "稿子 one");
+            store.confirmLoaded();
+        }
+        {
+            // A launch that read the file whole keeps it as the last good copy.
+            PreferencesStore store(file, nullptr);
+            store.confirmLoaded();
+        }
         spit(file, broken);
         PreferencesStore store(file, nullptr);
-        EXPECT_TRUE(store.foundUnreadableFile());
-        EXPECT_FALSE(store.readObject("script"));
-        EXPECT_EQ(slurp(file), broken); // nothing written yet, nothing touched
-        store.writeBool("hasSavedSession", true);
-        ASSERT_TRUE(store.unreadableCopy());
-        EXPECT_EQ(slurp(*store.unreadableCopy()), broken);
-        EXPECT_NE(store.unreadableCopy()->filename().string().find("preferences.json.unreadable-"), std::string::npos);
-        EXPECT_TRUE(PreferencesStore(file, nullptr).readBool("hasSavedSession"));
+        const StoreHealth& health = store.health().get();
+        EXPECT_EQ(health.condition, StoreCondition::restored);
+        EXPECT_EQ(store.readText("script"), "稿子 one");
+        ASSERT_EQ(health.keptAside.size(), 1u);
+        EXPECT_EQ(slurp(health.keptAside[0]), broken);
+        EXPECT_NE(health.keptAside[0].filename().string().find("preferences.json.unreadable-"), std::string::npos);
+        EXPECT_EQ(health.restoredFrom, lastGoodCopyPath(file));
+        EXPECT_TRUE(health.restoredCopyDate);
+        // The restored document is written back at once.
+        EXPECT_EQ(PreferencesStore(file, nullptr).readText("script"), "稿子 one");
+        EXPECT_TRUE(store.foundFile());
     }
+}
+
+TEST(PreferencesStore, ADamagedFileWithoutACopyStartsEmptyAndKeepsTheFile)
+{
+    TempDir dir;
+    const auto file = dir.path() / "preferences.json";
+    spit(file, "{ \"script\": \"half");
+    PreferencesStore store(file, nullptr);
+    EXPECT_EQ(store.health().get().condition, StoreCondition::unreadable);
+    EXPECT_FALSE(store.readObject("script"));
+    EXPECT_TRUE(store.foundFile()); // not a first launch
+    store.writeBool("hasSavedSession", true);
+    EXPECT_FALSE(store.lastWriteError());
+    ASSERT_EQ(store.health().get().keptAside.size(), 1u);
+    EXPECT_EQ(slurp(store.health().get().keptAside[0]), "{ \"script\": \"half");
+}
+
+TEST(PreferencesStore, AFileThatCannotBeReadOrIsTooLargeIsNeverWritten)
+{
+    TempDir dir;
+    const auto file = dir.path() / "preferences.json";
+    const std::string original = "{\"script\": \"mine\"}";
+    struct Case {
+        const char* name;
+        int readError; // 0: a file over the size limit
+        StoreCondition condition;
+    };
+    for (const Case& c : { Case { "permission", EACCES, StoreCondition::unreadable },
+             Case { "io", EIO, StoreCondition::unreadable }, Case { "size", 0, StoreCondition::tooLarge } }) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir.path());
+        spit(file, c.readError ? original : "{\"script\": \"" + std::string(PreferencesStore::kMaxFileBytes, 'x') + "\"}");
+        const std::string before = slurp(file);
+        setFileFaultHookForTesting([&](FileStep step, const fs::path& target) {
+            return step == FileStep::open && target == file ? c.readError : 0;
+        });
+        PreferencesStore store(file, nullptr);
+        setFileFaultHookForTesting({});
+        EXPECT_EQ(store.health().get().condition, c.condition);
+        ASSERT_TRUE(store.health().get().lastError);
+        EXPECT_NE(store.health().get().lastError->message.find(file.string()), std::string::npos);
+        store.writeText("script", "defaults in memory");
+        EXPECT_EQ(store.readText("script"), "defaults in memory");
+        EXPECT_TRUE(store.lastWriteError());
+        EXPECT_TRUE(slurp(file) == before); // untouched, not renamed
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+    }
+}
+
+TEST(PreferencesStore, ValuesOfAnyKindAreKeptAsideUnderKeysOfTheirOwn)
+{
+    TempDir dir;
+    const auto file = dir.path() / "preferences.json";
+    spit(file, R"({"script": ["line one", "line two"], "lib": {"data": "%%%"}})");
+    PreferencesStore store(file, nullptr);
+    const Date now = Date::fromUnixSeconds(1'800'000'000);
+    EXPECT_EQ(store.keepValueAside("script", now), "script.unreadable");
+    EXPECT_EQ(store.keepValueAside("lib", now), "lib.unreadable");
+    EXPECT_EQ(store.keepValueAside("lib", now), "lib.unreadable-20270115T080000Z");
+    EXPECT_FALSE(store.keepValueAside("missing", now));
+    store.writeText("script", "new");
+    const std::string text = slurp(file);
+    EXPECT_NE(text.find(R"("script.unreadable": ["line one","line two"])"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"("lib.unreadable-20270115T080000Z": {"data":"%%%"})"), std::string::npos) << text;
 }
 
 TEST(PreferencesStore, FailedWriteKeepsTheOldFileAndReportsTheError)

@@ -1,9 +1,12 @@
+#include "FileContents.h"
 #include "TempDir.h"
 #include "base/ManualLoop.h"
 #include "scripts/ScriptLibrary.h"
 #include "strings/LocalizationManager.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 using namespace tavilo;
 
@@ -149,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(Documents, ScriptLibraryDecodeTest,
         return name;
     });
 
-TEST_F(ScriptLibraryTest, UnreadableDataIsKeptAsideOnceBeforeTheFirstSave)
+TEST_F(ScriptLibraryTest, UnreadableDataIsKeptAsideAtOnce)
 {
     const std::string broken = "[" GOOD_ITEM R"(,{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E50","title":"t","content":"c"}])";
     m_preferences.writeData(kKey, bytesFromString(broken));
@@ -157,16 +160,52 @@ TEST_F(ScriptLibraryTest, UnreadableDataIsKeptAsideOnceBeforeTheFirstSave)
     ScriptLibrary library(m_preferences, m_loop);
     EXPECT_TRUE(library.items().empty());
     EXPECT_TRUE(library.foundUnreadableData());
-    EXPECT_EQ(stored(), broken) << "nothing is touched before a change";
-    EXPECT_FALSE(m_preferences.contains(kAsideKey));
+    EXPECT_TRUE(library.isMissingStoredItems());
+    EXPECT_EQ(library.keptAsideKey(), kAsideKey);
+    EXPECT_EQ(m_preferences.readData(kAsideKey), bytesFromString(broken));
 
     const Uuid id = library.add("New", "text");
-    EXPECT_EQ(m_preferences.readData(kAsideKey), bytesFromString(broken));
     EXPECT_EQ(ScriptLibrary::decode(*m_preferences.readData(kKey))->front().id, id);
-
     m_preferences.writeData(kAsideKey, bytesFromString("later"));
     library.setContent("more text", id);
     EXPECT_EQ(m_preferences.readData(kAsideKey), bytesFromString("later"));
+}
+
+TEST_F(ScriptLibraryTest, ValuesThatDoNotDecodeAtAllAreKeptAsideAndTheLastGoodListLoaded)
+{
+    TempDir dir;
+    const auto file = dir.path() / "preferences.json";
+    std::vector<ScriptItem> three;
+    {
+        PreferencesStore store(file, nullptr);
+        ScriptLibrary library(store, m_loop);
+        for (const char* title : { "一", "two", "three" })
+            library.add(title, std::string("text of ") + title);
+        three = library.items();
+    }
+    PreferencesStore(file, nullptr).confirmLoaded(); // a launch that read it whole
+    for (const char* damaged : { R"({"data":"%%%"})", R"({"data":1})", "[1,2]", "null", R"("text")" }) {
+        SCOPED_TRACE(damaged);
+        std::string text = readFile(file);
+        const auto at = text.find("\"scriptLibraryV1\": ");
+        ASSERT_NE(at, std::string::npos);
+        const auto end = text.find('\n', at);
+        text.replace(at, end - at, std::string("\"scriptLibraryV1\": ") + damaged + (text[end - 1] == ',' ? "," : ""));
+        std::ofstream(file, std::ios::trunc) << text;
+
+        PreferencesStore store(file, nullptr);
+        ScriptLibrary library(store, m_loop);
+        EXPECT_TRUE(library.restoredFromLastGoodCopy());
+        EXPECT_FALSE(library.isMissingStoredItems());
+        ASSERT_EQ(library.items().size(), 3u);
+        EXPECT_EQ(library.items()[0].title, three[0].title);
+        const std::string written = readFile(file);
+        EXPECT_NE(written.find(std::string("\"scriptLibraryV1.unreadable\": ") + damaged), std::string::npos) << written;
+        // The restored list is saved in place of the damaged one.
+        PreferencesStore reread(file, nullptr);
+        EXPECT_EQ(ScriptLibrary(reread, m_loop).items().size(), 3u);
+        reread.remove(kAsideKey);
+    }
 }
 
 TEST_F(ScriptLibraryTest, AnEarlierCopyKeptAsideIsNeverOverwritten)

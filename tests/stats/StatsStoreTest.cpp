@@ -100,29 +100,31 @@ TEST(StatsStore, ClearLeavesAnEmptyArray)
     EXPECT_EQ(fileText(w.paths.statsFile()), "[]");
 }
 
-TEST(StatsStore, AnUnreadableFileStartsEmptyAndIsKeptAsideBeforeTheFirstWrite)
+TEST(StatsStore, ADamagedFileIsKeptAsideAndTheLastGoodCopyRestored)
 {
     StoreWorld w;
     fs::create_directories(w.paths.dataDir);
     const std::string damaged = "[{\"id\":\"not a uuid\"}]";
     std::ofstream(w.paths.statsFile()) << damaged;
-
+    {
+        StatsStore store(w.paths, w.loop);
+        EXPECT_TRUE(store.sessions().get().empty());
+        EXPECT_EQ(store.health().get().condition, StoreCondition::unreadable);
+        ASSERT_TRUE(store.keptAsidePath());
+        EXPECT_EQ(fileText(*store.keptAsidePath()), damaged);
+        EXPECT_EQ(store.keptAsidePath()->parent_path(), w.paths.dataDir);
+        store.record(sessionNumbered(1));
+        store.record(sessionNumbered(2));
+    }
+    // The next launch reads it whole and keeps a copy; the one after finds it damaged.
+    { StatsStore store(w.paths, w.loop); }
+    std::ofstream(w.paths.statsFile(), std::ios::trunc) << "[{\"id\": ";
     StatsStore store(w.paths, w.loop);
-    EXPECT_TRUE(store.sessions().get().empty());
-    EXPECT_EQ(fileText(w.paths.statsFile()), damaged) << "reading alone changes nothing";
-
-    store.record(sessionNumbered(1));
-    ASSERT_TRUE(store.keptAsidePath());
-    EXPECT_EQ(fileText(*store.keptAsidePath()), damaged);
-    EXPECT_EQ(store.keptAsidePath()->parent_path(), w.paths.dataDir);
-    EXPECT_EQ(StatsStore::decode(fileText(w.paths.statsFile()))->size(), 1u);
-
-    // Only the file found at creation is moved aside.
-    store.record(sessionNumbered(2));
-    size_t kept = 0;
-    for (const auto& entry : fs::directory_iterator(w.paths.dataDir))
-        kept += entry.path().filename().string().find(".unreadable-") != std::string::npos;
-    EXPECT_EQ(kept, 1u);
+    EXPECT_EQ(store.health().get().condition, StoreCondition::restored);
+    ASSERT_EQ(store.sessions().get().size(), 2u);
+    EXPECT_EQ(store.sessions().get()[0].scriptTitle, "Run 2");
+    EXPECT_EQ(StatsStore::decode(fileText(w.paths.statsFile()))->size(), 2u);
+    EXPECT_EQ(store.health().get().keptAside.size(), 2u);
 }
 
 TEST(StatsStore, DecodeIsAllOrNothingAndNeedsEveryKeyButScriptID)

@@ -233,4 +233,8 @@ inline constexpr std::string_view kExpectedKeyOrder[] = {
     "statsChartPace", "statsChartCompletion", "statsChartCaption",
     "updateTitle", "updateUpToDate", "updateAvailable", "updateOpenPage", "updateOK", "updateFailed",
     "updateReasonUnreachable", "updateReasonHttpStatus", "updateReasonMalformed", "updateReasonBadAddress",
+    "storeNamePreferences", "storeNameLibrary", "storeNameStatistics", "storageNoticeTitle", "storageRestored",
+    "storageStartedEmpty", "storageCannotRead", "storageTooLarge", "storageRecovered", "storageRecoveryKept",
+    "storageKeptAside", "storageSaveFailingTitle", "storageSaveFailing", "storageSaveClearedTitle",
+    "storageSaveCleared", "storageShowFolder",
 };

@@ -1,5 +1,6 @@
 #include "app/StorageHealth.h"
 
+#include <cerrno>
 #include <ctime>
 
 namespace tavilo {
@@ -32,9 +33,25 @@ std::string displayName(StoreName store, const LocalizationManager& texts)
     return {};
 }
 
-std::string reason(const StoreHealth& health)
+// The system's reason in the interface's language; the full message stays in the state report.
+std::string reason(const StoreHealth& health, const LocalizationManager& texts)
 {
-    return health.lastError ? health.lastError->message : health.path.string();
+    const int code = health.lastError ? health.lastError->code : EIO;
+    switch (code) {
+    case ENOSPC:
+        return texts.text(LK::storageErrNoSpace);
+    case EACCES:
+    case EPERM:
+        return texts.text(LK::storageErrPermission);
+    case EROFS:
+        return texts.text(LK::storageErrReadOnly);
+    case EDQUOT:
+        return texts.text(LK::storageErrQuota);
+    case EIO:
+        return texts.text(LK::storageErrIO);
+    default:
+        return texts.format(LK::storageErrOther, { static_cast<int64_t>(code) });
+    }
 }
 
 } // namespace
@@ -75,7 +92,7 @@ std::optional<StorageNotice> launchNotice(const std::vector<NamedStoreHealth>& s
             if (!h.keptAside.empty() && !h.lastError) {
                 paragraphs.push_back(texts.format(LK::storageStartedEmpty, { name }));
             } else {
-                paragraphs.push_back(texts.format(LK::storageCannotRead, { name, reason(h) }));
+                paragraphs.push_back(texts.format(LK::storageCannotRead, { name, reason(h, texts), h.path.string() }));
                 notice.warning = true;
             }
             break;
@@ -116,7 +133,7 @@ std::optional<StorageNotice> saveNotice(
     notice.folder = after.path.parent_path();
     if (isFailing) {
         notice.title = texts.text(LK::storageSaveFailingTitle);
-        notice.message = texts.format(LK::storageSaveFailing, { displayName(store, texts), reason(after) });
+        notice.message = texts.format(LK::storageSaveFailing, { displayName(store, texts), reason(after, texts), after.path.string() });
         notice.warning = true;
     } else {
         notice.title = texts.text(LK::storageSaveClearedTitle);

@@ -256,7 +256,10 @@ void DesktopShell::showStorageNotice(const StorageNotice& notice)
         m_storageNotice->close();
     // Not modal: the person may be mid-talk, and the panels must keep running.
     auto* box = new QMessageBox(notice.warning ? QMessageBox::Warning : QMessageBox::Information, qt(notice.title),
-        qt(notice.message), QMessageBox::Ok);
+        qt(notice.message), QMessageBox::NoButton);
+    // Our own OK, so it reads in the interface's language.
+    QPushButton* ok = box->addButton(qt(m_delegate.localization().text(LK::updateOK)), QMessageBox::AcceptRole);
+    box->setDefaultButton(ok);
     box->setObjectName(QStringLiteral("storageNotice"));
     if (!notice.details.empty())
         box->setInformativeText(qt(notice.details));
@@ -269,7 +272,7 @@ void DesktopShell::showStorageNotice(const StorageNotice& notice)
         connect(folder, &QPushButton::clicked, box, [url] { QDesktopServices::openUrl(url); });
     }
     // Closing it (Escape, the title bar, quitting Tavilo) is the same as OK.
-    box->setEscapeButton(box->button(QMessageBox::Ok));
+    box->setEscapeButton(ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     m_storageNotice = box;
     box->show();

@@ -236,5 +236,6 @@ inline constexpr std::string_view kExpectedKeyOrder[] = {
     "storeNamePreferences", "storeNameLibrary", "storeNameStatistics", "storageNoticeTitle", "storageRestored",
     "storageStartedEmpty", "storageCannotRead", "storageTooLarge", "storageRecovered", "storageRecoveryKept",
     "storageKeptAside", "storageSaveFailingTitle", "storageSaveFailing", "storageSaveClearedTitle",
-    "storageSaveCleared", "storageShowFolder",
+    "storageSaveCleared", "storageShowFolder", "storageErrNoSpace", "storageErrPermission", "storageErrReadOnly",
+    "storageErrQuota", "storageErrIO", "storageErrOther",
 };

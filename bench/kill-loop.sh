@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Reliability: kill -9 Tavilo over and over while it saves, and check after every kill that
 # nothing the files held is damaged or lost. Every cycle starts Tavilo in the same private home,
-# changes the speed (a preferences save) and, every fifth cycle, records a 3-second run (a
-# statistics save), then kills it at a random moment inside the save. Checked after each kill:
+# changes the speed (a preferences save) and, every fifth cycle, records a 3-second run ended by a
+# reset (a statistics save), then kills it at a random moment inside the save. Checked after each kill:
 # both files parse; the script and the three library scripts are intact; the speed is one that
 # was set; the statistics hold every session they held before, plus at most the new one. At the
 # end one clean launch must leave no temporary, damaged or recovery file behind.
@@ -75,7 +75,7 @@ for ((i = 1; i <= cycles; i++)); do
     recording=1; stats_cycles=$((stats_cycles + 1))
     "$binary" --command startPause
     sleep 3.6
-    "$binary" --command startPause # the run ends and is recorded
+    "$binary" --command reset # the run ends and is recorded
     sleep "0.$(printf %03d $((RANDOM % 150)))"
   else
     # The saved speed is the one before the change or the one after it, nothing else.

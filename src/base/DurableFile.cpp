@@ -238,7 +238,9 @@ std::vector<fs::path> removeLeftoverTemporaryFiles(const fs::path& path)
 {
     std::vector<fs::path> removed;
     const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-    const std::string prefix = "." + path.filename().string() + ".tmp-";
+    // Appended, not "." + text: GCC 12 warns falsely (-Wrestrict) about the latter.
+    std::string prefix(".");
+    prefix.append(path.filename().string()).append(".tmp-");
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
         const std::string name = entry.path().filename().string();

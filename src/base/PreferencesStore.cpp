@@ -108,8 +108,13 @@ std::optional<std::string> PreferencesStore::keepValueAside(const std::string& k
         return std::nullopt;
     std::string aside = key + ".unreadable";
     // An earlier copy is never overwritten.
-    for (int n = 2; m_document.contains(aside); ++n)
-        aside = key + ".unreadable-" + now.compactUtcStamp() + (n > 2 ? "-" + std::to_string(n) : std::string());
+    for (int n = 2; m_document.contains(aside); ++n) {
+        // Appended, not added: GCC 12 warns falsely (-Wrestrict) about the sum.
+        aside = key;
+        aside.append(".unreadable-").append(now.compactUtcStamp());
+        if (n > 2)
+            aside.append("-").append(std::to_string(n));
+    }
     m_document[aside] = *value;
     changed();
     return aside;

@@ -26,7 +26,7 @@ std::string paceText(double wordsPerMinute, PaceUnit unit, const LocalizationMan
 {
     std::string text = std::to_string(truncatedWhole(wordsPerMinute));
     if (unit == PaceUnit::wordsPerMinute)
-        text += " " + texts.text(LK::statsWordsPerMin);
+        text.append(" ").append(texts.text(LK::statsWordsPerMin)); // not " " + text: a false GCC 12 -Wrestrict
     return text;
 }
 

@@ -149,3 +149,32 @@ TEST(StatsStore, DecodeIsAllOrNothingAndNeedsEveryKeyButScriptID)
 }
 
 } // namespace
+
+TEST(StatsStore, AFailingSaveAtAnyStepIsReportedRetriedAndKeptForTheNextLaunch)
+{
+    for (const FileStep step : { FileStep::create, FileStep::write, FileStep::sync, FileStep::rename }) {
+        SCOPED_TRACE(static_cast<int>(step));
+        StoreWorld w;
+        StatsStore store(w.paths, w.loop);
+        store.record(sessionNumbered(1));
+        setFileFaultHookForTesting([&](FileStep at, const fs::path& file) {
+            return at == step && file == w.paths.statsFile() ? EIO : 0;
+        });
+        store.record(sessionNumbered(2));
+        EXPECT_EQ(store.health().get().condition, StoreCondition::saveFailing);
+        EXPECT_EQ(store.health().get().lastError->code, EIO);
+        EXPECT_EQ(StatsStore::decode(fileText(w.paths.statsFile()))->size(), 1u);
+        // Quitting now keeps both sessions for the next launch, which loads them.
+        const auto recovery = store.writeRecovery();
+        setFileFaultHookForTesting({});
+        ASSERT_TRUE(recovery);
+        StatsStore next(w.paths, w.loop);
+        EXPECT_EQ(next.sessions().get().size(), 2u);
+        EXPECT_EQ(next.health().get().condition, StoreCondition::restored);
+        EXPECT_EQ(StatsStore::decode(fileText(w.paths.statsFile()))->size(), 2u);
+        EXPECT_FALSE(fs::exists(*recovery));
+        // The first store's retry finds the disk working again.
+        w.loop.advance(std::chrono::seconds(1));
+        EXPECT_EQ(store.health().get().condition, StoreCondition::ok);
+    }
+}

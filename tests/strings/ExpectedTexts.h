@@ -233,4 +233,5 @@ inline constexpr std::string_view kExpectedKeyOrder[] = {
     "statsChartPace", "statsChartCompletion", "statsChartCaption",
     "updateTitle", "updateUpToDate", "updateAvailable", "updateOpenPage", "updateOK", "updateFailed",
     "updateReasonUnreachable", "updateReasonHttpStatus", "updateReasonMalformed", "updateReasonBadAddress",
+    "scriptTooLongTitle", "scriptTooLong",
 };

@@ -10,8 +10,9 @@ EditorFileOperations editorFileOperations(DocumentJobs& jobs)
         .importFile =
             [&jobs](std::filesystem::path document, EditorFileOperations::ImportDone done) {
                 jobs.importDocument(std::move(document), [done = std::move(done)](ImportResult result) {
+                    const bool tooLong = result.error && result.error->kind == ScriptFileIOError::Kind::textTooLong;
                     done({ std::move(result.text),
-                        result.error ? std::optional(result.error->description()) : std::nullopt });
+                        result.error && !tooLong ? std::optional(result.error->description()) : std::nullopt, tooLong });
                 });
             },
         .exportFile =

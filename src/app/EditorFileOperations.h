@@ -10,10 +10,12 @@ namespace tavilo {
 class DocumentJobs;
 
 // What reading a document gave: its text, or the description of why there is none (the
-// document error's own English text, or the system's message).
+// document error's own English text, or the system's message). A document whose text is
+// longer than a script may be says so instead, for the editor to tell in its own language.
 struct EditorImportOutcome {
     std::optional<std::string> text;
     std::optional<std::string> errorDescription;
+    bool textTooLong = false;
 };
 
 // The document import and export the script editor runs. Both work off the main thread and

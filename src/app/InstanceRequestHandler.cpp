@@ -1,5 +1,7 @@
 #include "InstanceRequestHandler.h"
 
+#include "base/ScriptLimit.h"
+
 namespace tavilo {
 
 InstanceRequestHandler::InstanceRequestHandler(AppDelegate& delegate, Hooks hooks)
@@ -31,13 +33,19 @@ void InstanceRequestHandler::answer(const InstanceRequest& request, Reply reply)
             [this, alive = std::weak_ptr<int>(m_alive), reply = std::move(reply)](ImportResult result) {
                 if (alive.expired())
                     return;
-                if (result.text) {
-                    m_delegate.model().pasteScript(*result.text);
+                const ScriptEntry entry = result.text ? m_delegate.model().pasteScript(*result.text) : ScriptEntry::blank;
+                const bool tooLong = entry == ScriptEntry::tooLong
+                    || (result.error && result.error->kind == ScriptFileIOError::Kind::textTooLong);
+                if (result.text && !tooLong) {
                     m_delegate.model().isOverlayVisible = true;
                     reply(InstanceReply::ok());
                     return;
                 }
-                const std::string description = result.error ? result.error->description() : "the document could not be read";
+                // Our own refusal in the interface's language; the documents' errors keep their English.
+                const std::string description = tooLong
+                    ? m_delegate.localization().format(LK::scriptTooLong, { kMaxScriptMegabytes })
+                    : result.error ? result.error->description()
+                                   : "the document could not be read";
                 if (m_hooks.documentFailed)
                     m_hooks.documentFailed(description);
                 reply(InstanceReply::error(description));

@@ -1,5 +1,6 @@
 #include "ScriptEditorModel.h"
 
+#include "base/ScriptLimit.h"
 #include "core/PrompterModel.h"
 #include "cue/CueScript.h"
 #include "scripts/DerivedTitle.h"
@@ -45,6 +46,10 @@ void ScriptEditorModel::setDraftTitle(const std::string& title)
 
 void ScriptEditorModel::setDraftContent(const std::string& content)
 {
+    if (!fitsInScript(content)) {
+        textTooLong = true;
+        return;
+    }
     draftContent = content;
     const auto& selected = selection();
     if (!selected || !selected->recordID)
@@ -55,6 +60,10 @@ void ScriptEditorModel::setDraftContent(const std::string& content)
 
 void ScriptEditorModel::setCurrentText(const std::string& text)
 {
+    if (!fitsInScript(text)) {
+        textTooLong = true;
+        return;
+    }
     if (m_model.script() != text)
         m_model.script = text;
 }
@@ -113,6 +122,13 @@ const std::string& ScriptEditorModel::paneText() const
 
 std::optional<EditorAlert> ScriptEditorModel::alert() const
 {
+    if (textTooLong()) {
+        return EditorAlert {
+            .title = m_texts.text(LK::scriptTooLongTitle),
+            .message = m_texts.format(LK::scriptTooLong, { kMaxScriptMegabytes }),
+            .button = m_texts.text(LK::edOK),
+        };
+    }
     const auto& message = fileErrorMessage();
     if (!message)
         return std::nullopt;
@@ -132,6 +148,7 @@ Source<Unit> ScriptEditorModel::changes() const
         *bag += draftTitle.observeChanges(changed);
         *bag += draftContent.observeChanges(changed);
         *bag += fileErrorMessage.observeChanges(changed);
+        *bag += textTooLong.observeChanges(changed);
         *bag += fileOperationsRunning.observeChanges(changed);
         *bag += m_model.script.observeChanges(changed);
         *bag += m_library.items.observeChanges(changed);
@@ -185,10 +202,15 @@ void ScriptEditorModel::importDocument(const std::filesystem::path& document)
             return;
         ScriptEditorModel& editor = **self;
         editor.fileOperationsRunning = editor.fileOperationsRunning() - 1;
-        if (outcome.text) {
+        if (outcome.textTooLong) {
+            editor.textTooLong = true;
+        } else if (outcome.text) {
             if (isBlankText(*outcome.text))
                 return;
-            editor.m_model.pasteScript(*outcome.text);
+            if (editor.m_model.pasteScript(*outcome.text) == ScriptEntry::tooLong) {
+                editor.textTooLong = true;
+                return;
+            }
             editor.select(EditorSelection::current());
         } else if (outcome.errorDescription) {
             editor.showFailure(std::move(outcome.errorDescription));

@@ -85,6 +85,9 @@ public:
     // Set while the file-operation alert shows; an empty text stands for a failure without a
     // description.
     OwnedPublished<std::optional<std::string>, ScriptEditorModel> fileErrorMessage;
+    // Set while the alert shows that a text was refused for being longer than a script may
+    // be (an edit, a paste or a document); the text shown before stays.
+    OwnedPublished<bool, ScriptEditorModel> textTooLong { false };
     // Imports and exports started and not yet answered.
     OwnedPublished<int, ScriptEditorModel> fileOperationsRunning { 0 };
 
@@ -94,6 +97,7 @@ public:
     // A keystroke in the saved script's title or text: the draft follows, and the library
     // takes the new value at once when it differs from the stored one.
     void setDraftTitle(const std::string& title);
+    // A text longer than a script may be is refused (textTooLong); so in setCurrentText.
     void setDraftContent(const std::string& content);
     // A keystroke in the current text: the prompter's script follows.
     void setCurrentText(const std::string& text);
@@ -131,7 +135,11 @@ public:
     // Writes the pane's text to the destination; a failure shows the alert.
     void exportDocument(const std::filesystem::path& destination);
     // The alert's button.
-    void dismissAlert() { fileErrorMessage = std::nullopt; }
+    void dismissAlert()
+    {
+        fileErrorMessage = std::nullopt;
+        textTooLong = false;
+    }
 
 private:
     void showFailure(std::optional<std::string> description) { fileErrorMessage = description.value_or(std::string()); }

@@ -247,7 +247,12 @@ void PreferencesStore::writeData(const std::string& key, const Bytes& value) { w
 
 void PreferencesStore::writeObject(const std::string& key, const PreferenceValue& value)
 {
-    m_document[key] = encode(value);
+    json encoded = encode(value);
+    // Writing what is already stored changes nothing: every settings save writes every key,
+    // and a long script must not cost a rewrite of the whole file each time.
+    if (const json* current = find(key); current && *current == encoded)
+        return;
+    m_document[key] = std::move(encoded);
     changed();
 }
 

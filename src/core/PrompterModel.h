@@ -20,6 +20,9 @@ namespace tavilo {
 
 class LocalizationManager;
 
+// What became of text offered as the script.
+enum class ScriptEntry { taken, blank, tooLong };
+
 // The one observable object at the centre of the prompter: the script and its outline, every
 // setting, and the live state of a run. Every command ends as a call on it; every view redraws
 // from its published properties. Main thread only.
@@ -132,7 +135,9 @@ public:
     void setScrollMode(ScrollMode mode);
     void selectScript(const Uuid& id);
     void switchScript(ScriptDirection direction);
-    void pasteScript(const std::string& text);
+    // Text from outside (a paste, a document) as the new script. Blank text changes nothing;
+    // text longer than a script may be changes nothing either, and the banner says why.
+    ScriptEntry pasteScript(const std::string& text);
     void clearScript();
     void flashScriptTitle(const std::optional<std::string>& title);
 

@@ -3,6 +3,7 @@
 
 #include "PrompterModel.h"
 
+#include "base/ScriptLimit.h"
 #include "scripts/ScriptLibrary.h"
 #include "strings/LocalizationManager.h"
 
@@ -212,15 +213,23 @@ void PrompterModel::switchScript(ScriptDirection direction)
         selectScript(*neighbour);
 }
 
-void PrompterModel::pasteScript(const std::string& text)
+ScriptEntry PrompterModel::pasteScript(const std::string& text)
 {
+    if (!fitsInScript(text)) {
+        // Told on the panel, where the paste was made; the script stays as it was.
+        flashScriptTitle(m_localization ? m_localization->format(LK::scriptTooLong, { kMaxScriptMegabytes })
+                                        : formatText(StringTable::shipped().text(LK::scriptTooLong, AppLanguage::en),
+                                              { kMaxScriptMegabytes }));
+        return ScriptEntry::tooLong;
+    }
     if (cue::trimWhitespaceAndNewlines(text).empty())
-        return;
+        return ScriptEntry::blank;
     script = text;
     activeScriptID = std::nullopt;
     scrollSessionActive = false;
     hasStartedSession = true;
     enterCueIfOutlineOnly();
+    return ScriptEntry::taken;
 }
 
 void PrompterModel::clearScript()

@@ -13,9 +13,9 @@ TimerBadgeState::TimerBadgeState(const PrompterModel& model, const TimerEngine& 
     , m_haptic(std::move(haptic))
 {
     // Counting the script's words on every 4 Hz tick would scale with its length; count once
-    // per change instead.
-    m_subscriptions += m_model.script.observe([this](const std::string& script) {
-        m_scriptWords = estimateWordCount(script);
+    // per change instead, and only in the mode that shows the estimate.
+    m_subscriptions += m_model.script.observe([this](const std::string&) {
+        m_scriptWords.reset();
         refresh();
     });
     m_subscriptions += m_timer.elapsed.observe([this](double) { elapsedChanged(); });
@@ -44,7 +44,9 @@ void TimerBadgeState::refresh()
 {
     const TimerMode mode = m_model.timerMode();
     const double elapsed = m_timer.currentElapsed();
-    const double estimate = estimatedDurationForWords(m_scriptWords, m_model.speedPointsPerSecond());
+    if (mode == TimerMode::remaining && !m_scriptWords)
+        m_scriptWords = estimateWordCount(m_model.script());
+    const double estimate = estimatedDurationForWords(m_scriptWords.value_or(0), m_model.speedPointsPerSecond());
     TimerBadgeContent next {
         timerBadgeVisible(mode, m_model.hasStartedSession(), m_model.isCountingDown()),
         mode,

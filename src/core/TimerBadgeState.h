@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace tavilo {
@@ -45,7 +46,9 @@ private:
     const TimerEngine& m_timer;
     Haptic m_haptic;
     bool m_firedTargetHaptic = false;
-    int64_t m_scriptWords = 0; // the estimate's word count, kept from the last script change
+    // The estimate's word count, kept from the last script change; counted when the badge
+    // first shows the reading time left after that change.
+    std::optional<int64_t> m_scriptWords;
     Published<TimerBadgeContent> m_content;
     SubscriptionBag m_subscriptions;
 };

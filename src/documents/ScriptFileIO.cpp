@@ -1,11 +1,14 @@
 #include "documents/ScriptFileIO.h"
 
 #include "base/DurableFile.h"
+#include "base/ScriptLimit.h"
 #include "documents/DocumentFile.h"
 #include "documents/DocumentReaders.h"
 #include "documents/PlainTextDecoding.h"
 #include "documents/RtfReader.h"
 #include "documents/RtfWriter.h"
+#include "strings/StringTable.h"
+#include "strings/TextFormat.h"
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -71,14 +74,17 @@ std::optional<std::string> readWith(const Reader& reader, const Arguments&... ar
     }
 }
 
-ImportResult imported(std::string text)
-{
-    return ImportResult { std::move(text), std::nullopt };
-}
-
 ImportResult failed(ScriptFileIOError error)
 {
     return ImportResult { std::nullopt, std::move(error) };
+}
+
+// Every text a reader gives ends here: what would make too long a script is refused.
+ImportResult imported(std::string text)
+{
+    if (!fitsInScript(text))
+        return failed(ScriptFileIOError { ScriptFileIOError::Kind::textTooLong, {}, {} });
+    return ImportResult { std::move(text), std::nullopt };
 }
 
 ScriptFileIOError ownError(ScriptFileIOError::Kind kind, std::string extension)
@@ -122,6 +128,8 @@ std::string ScriptFileIOError::description() const
         return "Couldn't read text from this file.";
     case Kind::system:
         return systemMessage;
+    case Kind::textTooLong:
+        return formatText(StringTable::shipped().text(LK::scriptTooLong, AppLanguage::en), { kMaxScriptMegabytes });
     }
     return systemMessage;
 }

@@ -138,7 +138,9 @@ void PanelWindow::paintEvent(QPaintEvent* event)
     paintDecoration(painter);
     if (!m_reportedFirstPaint) {
         m_reportedFirstPaint = true;
-        StartupTrace::firstPanelFramePainted();
+        // The content is painted after the window, and the frame is handed to the window
+        // system after both: the report waits for the next turn of the event loop.
+        QMetaObject::invokeMethod(this, [] { StartupTrace::firstPanelFramePainted(); }, Qt::QueuedConnection);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "strings/LocalizationManager.h"
 
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QLinearGradient>
 #include <QPaintEvent>
@@ -28,6 +29,17 @@ double clampFade(double fraction)
     return std::min(fraction, 0.49);
 }
 
+// Measured before the view first shows, in bytes of text: all of a script of some ten pages,
+// so an ordinary script is measured exactly at once.
+constexpr size_t kMeasuredAtOnce = 64 * 1024;
+// A paragraph longer than this (in bytes) is laid out in pieces, cut after a space where there
+// is one, so that no layout holds more than a few hundred lines; a line may end early at a cut.
+constexpr size_t kLongestBlock = 32 * 1024;
+// How long one slice of measuring in the background may keep the main loop.
+constexpr qint64 kMeasureSliceNanoseconds = 8'000'000;
+// Layouts kept for drawing: the blocks of the strips around the view, and more.
+constexpr size_t kLaidOutBlocks = 64;
+
 } // namespace
 
 ScrollingTextView::ScrollingTextView(PrompterModel& model, const LocalizationManager& localization, QWidget* parent)
@@ -39,6 +51,10 @@ ScrollingTextView::ScrollingTextView(PrompterModel& model, const LocalizationMan
     setAttribute(Qt::WA_NoSystemBackground);
     setAutoFillBackground(false);
     setFocusPolicy(Qt::NoFocus);
+
+    m_measureTimer.setSingleShot(true);
+    m_measureTimer.setInterval(0);
+    connect(&m_measureTimer, &QTimer::timeout, this, [this] { measureInBackground(); });
 
     m_subscriptions += m_localization.language().observe([this](AppLanguage) {
         m_hint = QString::fromStdString(m_localization.text(LK::scrollEmpty));
@@ -105,45 +121,116 @@ void ScrollingTextView::layOutText()
 {
     m_layoutDirty = false;
     m_laidOutWidth = width();
-    m_lines.clear();
-    m_paragraphs.clear();
+    m_measureTimer.stop();
+    m_blocks.clear();
+    m_laidOut.clear();
     m_tiles.clear();
+    m_measuredBlocks = 0;
+    m_measuredBytes = 0;
+    m_measuredHeight = 0;
     m_contentHeight = 0;
 
     if (m_scroller->hasText() && width() > 0) {
-        const QFont font = prompterFont(m_scroller->fontSize());
-        QTextOption option(Qt::AlignLeft);
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        const double lineWidth = width();
-
-        // One layout per paragraph: a change of one line width re-wraps paragraphs
-        // independently, and no layout holds the whole script as one item run.
-        const QStringList paragraphs = QString::fromStdString(m_scroller->text()).split(QLatin1Char('\n'));
-        m_paragraphs.reserve(paragraphs.size());
-        double y = 0;
-        for (const QString& text : paragraphs) {
-            auto layout = std::make_unique<QTextLayout>(text, font);
-            layout->setTextOption(option);
-            // Keeps the shaped glyphs, so drawing a line again does not shape it again.
-            layout->setCacheEnabled(true);
-            const double paragraphTop = y;
-            double inParagraph = 0;
-            layout->beginLayout();
-            for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
-                line.setLineWidth(lineWidth);
-                line.setLeadingIncluded(true);
-                line.setPosition(QPointF(0, inParagraph));
-                m_lines.push_back(Line { paragraphTop + inParagraph, paragraphTop + inParagraph + line.height(),
-                    paragraphTop, line });
-                inParagraph += line.height();
+        m_font = prompterFont(m_scroller->fontSize());
+        // One block per paragraph: a change of one line width re-wraps paragraphs
+        // independently, and no layout holds the whole script as one item run. Blocks point
+        // into the scroller's text, which only changes together with a new layout.
+        const std::string& text = m_scroller->text();
+        const size_t size = text.size();
+        auto isContinuation = [&](size_t at) { return (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80; };
+        for (size_t start = 0;;) {
+            const size_t newline = text.find('\n', start);
+            const size_t end = newline == std::string::npos ? size : newline;
+            while (end - start > kLongestBlock) {
+                size_t cut = start + kLongestBlock;
+                size_t space = cut;
+                while (space > start + kLongestBlock / 2 && text[space - 1] != ' ' && text[space - 1] != '\t')
+                    --space;
+                if (space > start + kLongestBlock / 2)
+                    cut = space;
+                while (cut > start + kLongestBlock / 2 && isContinuation(cut))
+                    --cut;
+                m_blocks.push_back(Block { start, cut - start });
+                start = cut;
             }
-            layout->endLayout();
-            y += inParagraph;
-            m_paragraphs.push_back(std::move(layout));
+            m_blocks.push_back(Block { start, end - start });
+            if (end == size)
+                break;
+            start = end + 1;
         }
-        m_contentHeight = y;
+        while (!isFullyMeasured() && m_measuredBytes < kMeasuredAtOnce)
+            measureNextBlock();
+        m_contentHeight = contentHeightToReport();
+        if (!isFullyMeasured())
+            m_measureTimer.start();
     }
     m_scroller->setMeasuredContentHeight(m_contentHeight);
+}
+
+std::unique_ptr<QTextLayout> ScrollingTextView::layOutBlock(const Block& block) const
+{
+    const QString text = QString::fromUtf8(m_scroller->text().data() + block.start, static_cast<qsizetype>(block.length));
+    auto layout = std::make_unique<QTextLayout>(text, m_font);
+    QTextOption option(Qt::AlignLeft);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout->setTextOption(option);
+    const double lineWidth = width();
+    double y = 0;
+    layout->beginLayout();
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+        line.setLineWidth(lineWidth);
+        line.setLeadingIncluded(true);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    // Without the glyph cache, the layout keeps its lines and shapes a line again only to draw it.
+    layout->endLayout();
+    return layout;
+}
+
+void ScrollingTextView::measureNextBlock()
+{
+    Block& block = m_blocks[m_measuredBlocks];
+    const auto layout = layOutBlock(block);
+    block.top = m_measuredHeight;
+    block.height = 0;
+    for (int i = 0; i < layout->lineCount(); ++i)
+        block.height += layout->lineAt(i).height();
+    m_measuredHeight += block.height;
+    m_measuredBytes += block.length + 1;
+    ++m_measuredBlocks;
+}
+
+void ScrollingTextView::measureThrough(double y)
+{
+    while (!isFullyMeasured() && m_measuredHeight < y)
+        measureNextBlock();
+}
+
+double ScrollingTextView::contentHeightToReport() const
+{
+    if (isFullyMeasured() || m_measuredBytes == 0)
+        return m_measuredHeight;
+    // The rest at the height per byte of text measured so far.
+    const size_t size = m_scroller->text().size();
+    const auto rest = static_cast<double>(size > m_measuredBytes ? size - m_measuredBytes : 1);
+    return m_measuredHeight + rest * m_measuredHeight / static_cast<double>(m_measuredBytes);
+}
+
+void ScrollingTextView::measureInBackground()
+{
+    QElapsedTimer slice;
+    slice.start();
+    while (!isFullyMeasured() && slice.nsecsElapsed() < kMeasureSliceNanoseconds)
+        measureNextBlock();
+    // The estimate is kept while the text measured stays well short of it, so the scroller's
+    // geometry does not change with every slice.
+    if (isFullyMeasured() || m_measuredHeight + 2 * height() > m_contentHeight) {
+        m_contentHeight = contentHeightToReport();
+        m_scroller->setMeasuredContentHeight(m_contentHeight);
+    }
+    if (!isFullyMeasured())
+        m_measureTimer.start();
 }
 
 void ScrollingTextView::showEvent(QShowEvent* event)
@@ -173,7 +260,7 @@ void ScrollingTextView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const double scale = std::abs(painter.deviceTransform().m22());
     m_requestedFrame = frameKey(scale > 0 ? scale : 1.0);
-    if (m_scroller->hasText() && !m_lines.empty()) {
+    if (m_scroller->hasText() && !m_blocks.empty()) {
         paintCopies(painter);
         return;
     }
@@ -187,13 +274,40 @@ void ScrollingTextView::paintEvent(QPaintEvent*)
     paintScrim(painter);
 }
 
-void ScrollingTextView::drawLinesInCopy(QPainter& painter, double top, double bottom) const
+const QTextLayout& ScrollingTextView::laidOutBlock(size_t index)
 {
-    // The first line whose bottom is below `top`, then down to `bottom`.
-    auto it = std::upper_bound(
-        m_lines.begin(), m_lines.end(), top, [](double y, const Line& line) { return y < line.bottom; });
-    for (; it != m_lines.end() && it->top < bottom; ++it)
-        it->line.draw(&painter, QPointF(0, it->paragraphTop));
+    ++m_blockUses;
+    for (LaidOutBlock& kept : m_laidOut) {
+        if (kept.block == index) {
+            kept.lastUsed = m_blockUses;
+            return *kept.layout;
+        }
+    }
+    if (m_laidOut.size() >= kLaidOutBlocks) {
+        auto oldest = std::min_element(m_laidOut.begin(), m_laidOut.end(),
+            [](const LaidOutBlock& a, const LaidOutBlock& b) { return a.lastUsed < b.lastUsed; });
+        m_laidOut.erase(oldest);
+    }
+    m_laidOut.push_back(LaidOutBlock { index, layOutBlock(m_blocks[index]), m_blockUses });
+    return *m_laidOut.back().layout;
+}
+
+void ScrollingTextView::drawLinesInCopy(QPainter& painter, double top, double bottom)
+{
+    measureThrough(bottom);
+    // The first block whose bottom is below `top`, then down to `bottom`.
+    const auto measuredEnd = m_blocks.begin() + static_cast<std::ptrdiff_t>(m_measuredBlocks);
+    auto it = std::upper_bound(m_blocks.begin(), measuredEnd, top,
+        [](double y, const Block& block) { return y < block.top + block.height; });
+    for (; it != measuredEnd && it->top < bottom; ++it) {
+        const QTextLayout& layout = laidOutBlock(static_cast<size_t>(it - m_blocks.begin()));
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine line = layout.lineAt(i);
+            const double lineTop = it->top + line.y();
+            if (lineTop + line.height() > top && lineTop < bottom)
+                line.draw(&painter, QPointF(0, it->top));
+        }
+    }
 }
 
 const QImage& ScrollingTextView::tile(int index)

@@ -7,7 +7,7 @@
 #include <QFont>
 #include <QImage>
 #include <QString>
-#include <QTextLine>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
@@ -22,12 +22,18 @@ class LocalizationManager;
 class PrompterModel;
 
 // The script moving up through the prompter panel: copies of the text 24 points apart, faded
-// towards both edges under a dark scrim, or the empty-script hint. The text is laid out once
+// towards both edges under a dark scrim, or the empty-script hint. The text is measured once
 // per text, width and font size, and drawn once into tiles as it comes into view; a frame only
 // copies the rows in view from the tiles at a new offset, fading the edge rows on the way, so
 // it costs the same however long the script is and never draws a glyph again for text already
 // seen. Timing belongs to its PrompterScroller, which asks for a redraw when the picture
 // changes; the view repaints only when that moves the text by a whole device pixel.
+//
+// A long script is measured a little at a time: the beginning at once, the rest in short
+// slices on the main loop, and always far enough for what is drawn. Until the end is reached
+// the scroller gets an estimate of the height from the part measured, then the height itself.
+// Only the blocks of text being drawn keep a layout, so memory follows the text's length and
+// not its glyphs.
 //
 // By default it is transparent and sits on the panel's fill. Given the flat colour beneath it
 // (setBackdrop), it paints that colour itself, with the text already laid over it in the
@@ -42,8 +48,10 @@ public:
     PrompterScroller& scroller() { return *m_scroller; }
     const PrompterScroller& scroller() const { return *m_scroller; }
 
-    // One copy's height as last laid out, in points.
+    // One copy's height as last reported to the scroller, in points: an estimate while a long
+    // text is still being measured.
     double measuredContentHeight() const { return m_contentHeight; }
+    bool isFullyMeasured() const { return m_measuredBlocks == m_blocks.size(); }
 
     // The system monospaced font at a size in points (logical pixels).
     static QFont prompterFont(double points);
@@ -59,11 +67,17 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    struct Line {
-        double top; // within one copy
-        double bottom;
-        double paragraphTop;
-        QTextLine line;
+    // A stretch of the text laid out on its own: a paragraph, or a piece of a very long one.
+    struct Block {
+        size_t start; // bytes into the scroller's text (UTF-8)
+        size_t length;
+        double top = 0; // within one copy, once measured
+        double height = 0;
+    };
+    struct LaidOutBlock {
+        size_t block;
+        std::unique_ptr<QTextLayout> layout;
+        uint64_t lastUsed;
     };
 
     void scrollContentChanged() override;
@@ -79,9 +93,19 @@ private:
     };
     FrameKey frameKey(double scale) const;
 
+    // Starts measuring the text anew, at the current width and font size.
     void layOutText();
+    std::unique_ptr<QTextLayout> layOutBlock(const Block& block) const;
+    void measureNextBlock();
+    // Measures blocks until one copy is known down to `y` (points), or to its end.
+    void measureThrough(double y);
+    void measureInBackground();
+    // The measured height once the end is reached, an estimate from the part measured before.
+    double contentHeightToReport() const;
+    // The layout of block `index`, kept while it is drawn.
+    const QTextLayout& laidOutBlock(size_t index);
     // Draws, in the coordinates of one copy, every line that reaches into [top, bottom).
-    void drawLinesInCopy(QPainter& painter, double top, double bottom) const;
+    void drawLinesInCopy(QPainter& painter, double top, double bottom);
     // Tile `index` of one copy's text at the current device scale, drawn on first use.
     const QImage& tile(int index);
     // Row `row` of one copy at the current device scale.
@@ -95,9 +119,15 @@ private:
     std::unique_ptr<PrompterScroller> m_scroller;
 
     QString m_hint;
-    std::vector<std::unique_ptr<QTextLayout>> m_paragraphs;
-    std::vector<Line> m_lines;
-    double m_contentHeight = 0;
+    QFont m_font;
+    std::vector<Block> m_blocks;
+    size_t m_measuredBlocks = 0;
+    size_t m_measuredBytes = 0; // of the measured blocks and the line breaks after them
+    double m_measuredHeight = 0;
+    std::vector<LaidOutBlock> m_laidOut;
+    uint64_t m_blockUses = 0;
+    QTimer m_measureTimer;
+    double m_contentHeight = 0; // as last reported to the scroller
     int m_laidOutWidth = -1;
     bool m_layoutDirty = true;
 

@@ -4,11 +4,14 @@
 #include "app/FakeEditorFiles.h"
 #include "app/ScriptEditorModel.h"
 #include "base/ManualLoop.h"
+#include "base/ScriptLimit.h"
 #include "core/PrompterModel.h"
 #include "scripts/ScriptLibrary.h"
 #include "strings/LocalizationManager.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace tavilo;
 
@@ -276,6 +279,48 @@ TEST_F(ScriptEditorModelTest, AlertTextsForAnImportFailureInBothLanguages)
     ScriptEditorModel withoutFiles(model, library, texts);
     withoutFiles.importDocument("/docs/talk.docx");
     EXPECT_EQ(withoutFiles.alert()->message, "无法完成此文件操作。");
+}
+
+// Every way text reaches the editor's script or a saved one refuses text longer than a script
+// may be: what was there stays, and the alert says why.
+TEST_F(ScriptEditorModelTest, TextLongerThanAScriptMayBeIsRefusedWhereverItComesFrom)
+{
+    const std::string tooLong(kMaxScriptBytes + 1, 'x');
+    const Uuid saved = library.add("Saved", "Saved text");
+    const std::function<void()> entries[] = {
+        [&] { editor.setCurrentText(tooLong); },
+        [&] {
+            editor.select(EditorSelection::record(saved));
+            editor.setDraftContent(tooLong);
+        },
+        [&] {
+            editor.importDocument("/docs/huge.txt");
+            files.answerImport({ .textTooLong = true });
+        },
+        [&] {
+            editor.importDocument("/docs/huge.txt");
+            files.answerImport({ .text = tooLong });
+        },
+    };
+    for (size_t i = 0; i < std::size(entries); ++i) {
+        SCOPED_TRACE(i);
+        model.script = "Prompter text";
+        editor.select(EditorSelection::current());
+        entries[i]();
+        EXPECT_EQ(model.script(), "Prompter text");
+        EXPECT_EQ(item(saved).content, "Saved text");
+        EXPECT_EQ(editor.alert(), (EditorAlert { "Text Too Long", "A script can hold at most 16 MB of text.", "OK" }));
+        editor.dismissAlert();
+        EXPECT_FALSE(editor.alert());
+    }
+    editor.setCurrentText(tooLong);
+    texts.setLanguage(AppLanguage::zhHans);
+    EXPECT_EQ(editor.alert(), (EditorAlert { "文字过长", "稿件最多只能容纳 16 MB 文字。", "好" }));
+    // As long as a script may be is taken.
+    editor.dismissAlert();
+    editor.setCurrentText(std::string(kMaxScriptBytes, 'x'));
+    EXPECT_EQ(model.script().size(), kMaxScriptBytes);
+    EXPECT_FALSE(editor.alert());
 }
 
 TEST_F(ScriptEditorModelTest, AnAnswerAfterTheEditorIsGoneIsDropped)

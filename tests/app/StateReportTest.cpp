@@ -1,11 +1,14 @@
 #include "app/InstanceRequestHandler.h"
 #include "app/StateReport.h"
 #include "base/ManualLoop.h"
+#include "base/ScriptLimit.h"
 
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include <fstream>
 
 using namespace tavilo;
 using nlohmann::json;
@@ -119,4 +122,21 @@ TEST(InstanceRequestHandler, StateComesAfterTheInputDeliveredBeforeIt)
     const json state = json::parse(reply->text);
     EXPECT_EQ(state["isRunning"], true);
     EXPECT_EQ(state["panels"]["notch"]["visible"], true);
+}
+
+TEST(InstanceRequestHandler, ADocumentLongerThanAScriptMayBeIsRefusedInTheInterfacesLanguage)
+{
+    World w;
+    const std::string before = w.delegate.model().script();
+    const auto document = w.home.path() / "huge.txt";
+    std::ofstream(document) << std::string(kMaxScriptBytes + 1, 'x');
+    std::vector<std::string> told;
+    InstanceRequestHandler handler(w.delegate, { .documentFailed = [&](const std::string& text) { told.push_back(text); } });
+    std::optional<InstanceReply> reply;
+    handler.answer(InstanceRequest::openDocument(document.string()), [&](InstanceReply r) { reply = r; });
+    while (!reply)
+        ASSERT_TRUE(w.loop.waitForPosted(std::chrono::seconds(20)));
+    EXPECT_EQ(*reply, InstanceReply::error("稿件最多只能容纳 16 MB 文字。"));
+    EXPECT_EQ(told, std::vector<std::string> { "稿件最多只能容纳 16 MB 文字。" });
+    EXPECT_EQ(w.delegate.model().script(), before);
 }

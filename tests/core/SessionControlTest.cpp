@@ -1,5 +1,7 @@
 #include "ModelWorld.h"
 
+#include "base/ScriptLimit.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -272,6 +274,25 @@ TEST(SessionControl, PasteAndClear)
     w.model.clearScript();
     EXPECT_EQ(w.model.script(), "");
     EXPECT_FALSE(w.model.scrollSessionActive());
+}
+
+TEST(SessionControl, PastingTextLongerThanAScriptMayBeLeavesTheScriptAndSaysWhy)
+{
+    ModelWorld w;
+    w.localization.setLanguage(AppLanguage::en);
+    const Uuid before = w.model.scriptFlashToken();
+    EXPECT_EQ(w.model.pasteScript(std::string(kMaxScriptBytes, 'x')), ScriptEntry::taken);
+    EXPECT_EQ(w.model.scriptFlashToken(), before);
+    w.model.activeScriptID = Uuid::create();
+    EXPECT_EQ(w.model.pasteScript(std::string(kMaxScriptBytes + 1, 'y')), ScriptEntry::tooLong);
+    EXPECT_EQ(w.model.script(), std::string(kMaxScriptBytes, 'x'));
+    EXPECT_TRUE(w.model.activeScriptID());
+    EXPECT_NE(w.model.scriptFlashToken(), before);
+    EXPECT_EQ(w.model.scriptFlashTitle(), "A script can hold at most 16 MB of text.");
+    w.localization.setLanguage(AppLanguage::zhHans);
+    w.model.pasteScript(std::string(kMaxScriptBytes + 1, 'y'));
+    EXPECT_EQ(w.model.scriptFlashTitle(), "稿件最多只能容纳 16 MB 文字。");
+    EXPECT_EQ(w.model.pasteScript(" \n"), ScriptEntry::blank);
 }
 
 TEST(SessionControl, RunInvariantsHoldAfterEveryOperationInRandomSequences)

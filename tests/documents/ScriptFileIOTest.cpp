@@ -1,3 +1,4 @@
+#include "base/ScriptLimit.h"
 #include "documents/DocumentReaders.h"
 #include "documents/RtfReader.h"
 #include "documents/ScriptFileIO.h"
@@ -114,7 +115,13 @@ INSTANTIATE_TEST_SUITE_P(Formats, ImportOrder,
             { "tool", "office:docx" }, "Really DOCX" },
         OrderCase { "throwingReaderIsNothing", "talk.docx", { { "office:docx", "throw" }, { "tool", "Tool" } },
             { "office:docx", "tool" }, "Tool" },
-        OrderCase { "textFormatsAskNoReader", "talk.md", { { "tool", "never" } }, {}, "Not text of any reader\n" }),
+        OrderCase { "textFormatsAskNoReader", "talk.md", { { "tool", "never" } }, {}, "Not text of any reader\n" },
+        // Text longer than a script may be ends the import; no other reader is asked.
+        OrderCase { "toolTextOverTheScriptLimit", "talk.doc",
+            { { "tool", std::string(kMaxScriptBytes + 1, 'x') }, { "office:docx", "never" } }, { "tool" },
+            "A script can hold at most 16 MB of text." },
+        OrderCase { "pdfTextOverTheScriptLimit", "talk.pdf", { { "pdf", std::string(kMaxScriptBytes + 1, 'x') } },
+            { "pdf" }, "A script can hold at most 16 MB of text." }),
     [](const testing::TestParamInfo<OrderCase>& param) { return std::string(param.param.name); });
 
 struct FileCase {
@@ -154,7 +161,10 @@ INSTANTIATE_TEST_SUITE_P(EdgeCases, ImportFile,
         FileCase { "rtfWithoutTextIsRawUtf8", "empty.rtf", R"({\rtf1{\info{\title Nothing}}})", R"({\rtf1{\info{\title Nothing}}})" },
         FileCase { "unknownExtensionThatIsText", "talk.srt", "1\n00:00:01,000 --> 00:00:02,000\nHello\n",
             "1\n00:00:01,000 --> 00:00:02,000\nHello\n" },
-        FileCase { "latin1", "old.txt", "na\xEFve", "na\xC3\xAFve" }),
+        FileCase { "latin1", "old.txt", "na\xEFve", "na\xC3\xAFve" },
+        FileCase { "asLongAsAScriptMayBe", "long.txt", std::string(kMaxScriptBytes, 'x'), std::string(kMaxScriptBytes, 'x') },
+        FileCase { "longerThanAScriptMayBe", "long.txt", std::string(kMaxScriptBytes + 1, 'x'),
+            "A script can hold at most 16 MB of text." }),
     [](const testing::TestParamInfo<FileCase>& param) { return std::string(param.param.name); });
 
 TEST(ImportText, ReadsTheTextOfAnRtfdFolder)
@@ -273,6 +283,7 @@ TEST(ScriptFileIOError, DescribesEachKindInEnglish)
     EXPECT_EQ((ScriptFileIOError { Kind::documentConversionFailed, "pages", {} }).description(),
         "Couldn't convert the .pages document.");
     EXPECT_EQ((ScriptFileIOError { Kind::unableToDecode, {}, {} }).description(), "Couldn't read text from this file.");
+    EXPECT_EQ((ScriptFileIOError { Kind::textTooLong, {}, {} }).description(), "A script can hold at most 16 MB of text.");
     EXPECT_EQ((ScriptFileIOError { Kind::system, {}, "No space left on device: /m/talk.txt" }).description(),
         "No space left on device: /m/talk.txt");
 }

@@ -238,4 +238,5 @@ inline constexpr std::string_view kExpectedKeyOrder[] = {
     "storageKeptAside", "storageSaveFailingTitle", "storageSaveFailing", "storageSaveClearedTitle",
     "storageSaveCleared", "storageShowFolder", "storageErrNoSpace", "storageErrPermission", "storageErrReadOnly",
     "storageErrQuota", "storageErrIO", "storageErrOther",
+    "scriptTooLongTitle", "scriptTooLong",
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/ScriptLimit.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -11,8 +13,8 @@ namespace tavilo {
 // input (one short element standing for a billion spaces), so the output is bounded on its own.
 class ExtractedText {
 public:
-    // Far beyond any script (some ten thousand pages), far below what would strain the memory.
-    static constexpr size_t kDefaultLimit = size_t { 16 } << 20;
+    // The most a script may hold: a document with more text could not be a script anyway.
+    static constexpr size_t kDefaultLimit = kMaxScriptBytes;
 
     explicit ExtractedText(size_t limit = kDefaultLimit)
         : m_limit(limit)

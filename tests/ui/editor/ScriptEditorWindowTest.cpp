@@ -5,6 +5,7 @@
 
 #include "PanelWorld.h"
 #include "app/FakeEditorFiles.h"
+#include "base/ScriptLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -263,6 +264,23 @@ TEST_F(ScriptEditorWindowTest, ImportAndExportGoThroughTheChosenFileAndFailuresS
     child<QPushButton>(*window, "recordExport")->click();
     EXPECT_TRUE(files.exports.empty());
     EXPECT_EQ(app.library().content(talk), "Saved text");
+}
+
+TEST_F(ScriptEditorWindowTest, APasteLongerThanAScriptMayBeIsTakenBackAndTheAlertSaysWhy)
+{
+    app.model().script = "Prompter text";
+    auto window = openWindow();
+    auto* text = child<QPlainTextEdit>(*window, "currentText");
+    const QString line = QString(63, QLatin1Char('x')) + QLatin1Char('\n');
+    text->moveCursor(QTextCursor::End);
+    text->insertPlainText(line.repeated(static_cast<qsizetype>(kMaxScriptBytes / 64) + 1));
+    QApplication::processEvents();
+    EXPECT_EQ(text->toPlainText().toStdString(), "Prompter text");
+    EXPECT_EQ(app.model().script(), "Prompter text");
+    QMessageBox* alert = window->alertBox();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->text().toStdString(), "Text Too Long");
+    EXPECT_EQ(alert->informativeText().toStdString(), "A script can hold at most 16 MB of text.");
 }
 
 TEST_F(ScriptEditorWindowTest, TextFieldsOfferTheEditMenuInTheInterfaceLanguage)

@@ -96,6 +96,61 @@ TEST_F(ScrollingTextViewTest, MeasuresOneCopyAtItsWidthAndFont)
     EXPECT_GT(wide, 0);
 }
 
+// A long script shows at once: its beginning is measured and drawn, the height is an estimate
+// from that part, and the rest is measured on the main loop until the exact height replaces it.
+TEST_F(ScrollingTextViewTest, MeasuresALongScriptInTheBackgroundAndDrawsItsBeginningAtOnce)
+{
+    constexpr int lineCount = 20000; // some 500,000 characters
+    std::string script;
+    for (int i = 0; i < lineCount; ++i)
+        script += "line " + std::to_string(i) + " of a long script\n";
+    show(script);
+    EXPECT_FALSE(view->isFullyMeasured());
+    const double estimate = view->measuredContentHeight();
+    EXPECT_EQ(view->scroller().engine().contentHeight(), estimate);
+    EXPECT_GT(firstBrightRow(grab()), 0);
+
+    show("one");
+    const double line = view->measuredContentHeight();
+    show(script);
+    for (int slices = 0; !view->isFullyMeasured() && slices < 100000; ++slices)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(view->isFullyMeasured());
+    EXPECT_DOUBLE_EQ(view->measuredContentHeight(), (lineCount + 1) * line); // and the empty last line
+    EXPECT_DOUBLE_EQ(view->scroller().engine().contentHeight(), view->measuredContentHeight());
+    EXPECT_NEAR(estimate, view->measuredContentHeight(), 0.1 * view->measuredContentHeight());
+}
+
+// A paragraph of 100,000 characters is laid out in pieces cut at spaces: as tall as the
+// paragraph laid out whole, give or take a short line at each of the few cuts.
+TEST_F(ScrollingTextViewTest, AVeryLongParagraphIsMeasuredInPiecesCutAtSpaces)
+{
+    std::string paragraph;
+    for (int i = 0; paragraph.size() < 100000; ++i)
+        paragraph += "word" + std::to_string(i % 10) + " ";
+    show(paragraph);
+    for (int slices = 0; !view->isFullyMeasured() && slices < 100000; ++slices)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(view->isFullyMeasured());
+
+    QTextLayout whole(QString::fromStdString(paragraph), ScrollingTextView::prompterFont(w.model.fontSize()));
+    QTextOption option(Qt::AlignLeft);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    whole.setTextOption(option);
+    int lines = 0;
+    whole.beginLayout();
+    for (QTextLine line = whole.createLine(); line.isValid(); line = whole.createLine()) {
+        line.setLineWidth(view->width());
+        line.setLeadingIncluded(true);
+        ++lines;
+    }
+    whole.endLayout();
+    const double line = whole.lineAt(0).height();
+    EXPECT_GE(view->measuredContentHeight(), lines * line - 0.5);
+    EXPECT_LE(view->measuredContentHeight(), (lines + 3) * line + 0.5);
+    EXPECT_GT(firstBrightRow(grab()), 0);
+}
+
 TEST_F(ScrollingTextViewTest, TheFirstLineStartsLeadInBelowTheTop)
 {
     show("first line\nsecond line\nthird line");

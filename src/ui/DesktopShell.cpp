@@ -234,7 +234,12 @@ void DesktopShell::showFileOperationFailure(const std::string& description)
 {
     const auto& texts = m_delegate.localization();
     // Not modal: the person may be mid-talk, and the panels must keep running.
-    auto* box = new QMessageBox(QMessageBox::Warning, qt(texts.text(LK::edFileOpFailed)), qt(texts.text(LK::edFileOpFailedMsg)));
+    auto* box = new QMessageBox(
+        QMessageBox::Warning, qt(texts.text(LK::edFileOpFailed)), qt(texts.text(LK::edFileOpFailedMsg)), QMessageBox::NoButton);
+    // Our own OK, so it reads in the interface's language; closing the box is the same.
+    QPushButton* ok = box->addButton(qt(texts.text(LK::updateOK)), QMessageBox::AcceptRole);
+    box->setDefaultButton(ok);
+    box->setEscapeButton(ok);
     box->setInformativeText(qt(description));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->show();

@@ -34,14 +34,6 @@ public:
     ~FullDisk() { setFileFaultHookForTesting({}); }
 };
 
-std::vector<std::string> namesIn(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 } // namespace
 
@@ -59,7 +51,7 @@ TEST(StoreFile, EveryFailingStepLeavesTheOldFileAndNoDebris)
             ASSERT_TRUE(error);
             EXPECT_EQ(error->code, code);
             EXPECT_EQ(readFile(file), "old");
-            EXPECT_EQ(namesIn(dir.path()), std::vector<std::string> { "store.json" });
+            EXPECT_EQ(fileNamesIn(dir.path()), std::vector<std::string> { "store.json" });
         }
     }
 }
@@ -119,7 +111,7 @@ TEST(StoreFile, OnlyTheFiveNewestDamagedFilesAreKept)
     EXPECT_EQ(kept[1].filename(), "rehearsal_stats.json.unreadable-20261206T000000Z");
     EXPECT_EQ(kept[2].filename(), "rehearsal_stats.json.unreadable-20261205T000000Z-2");
     EXPECT_EQ(kept[4].filename(), "rehearsal_stats.json.unreadable-20261204T000000Z");
-    EXPECT_EQ(namesIn(dir.path()).size(), 5u);
+    EXPECT_EQ(fileNamesIn(dir.path()).size(), 5u);
 }
 
 TEST(StoreFile, UnsavedChangesComeBackFromARecoveryFileOnlyWhenTheStoreIsUnchanged)

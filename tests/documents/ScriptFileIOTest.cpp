@@ -30,14 +30,6 @@ void writeFile(const fs::path& file, const std::string& bytes)
     std::ofstream(file, std::ios::binary) << bytes;
 }
 
-std::vector<std::string> namesIn(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // Readers that answer as told ("" for nothing, "throw" to throw) and note the order they
 // were asked in.
@@ -223,7 +215,7 @@ TEST(ExportText, WritesPlainTextAsUtf8AndNothingElseBesideIt)
         EXPECT_EQ(exportText(text, folder.path() / name, DocumentReaders {}), std::nullopt) << name;
     for (const char* name : { "talk.md", "talk.TXT", "talk" })
         EXPECT_EQ(readFile(folder.path() / name), text) << name;
-    EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string> { "talk", "talk.TXT", "talk.md" }));
+    EXPECT_EQ(fileNamesIn(folder.path()), (std::vector<std::string> { "talk", "talk.TXT", "talk.md" }));
     EXPECT_EQ(fs::status(folder.path() / "talk.md").permissions() & fs::perms::all,
         fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
 }
@@ -235,7 +227,7 @@ TEST(ExportText, WritesRtfThatReadsBackToTheText)
     ASSERT_EQ(exportText(text, folder.path() / "talk.rtf", DocumentReaders {}), std::nullopt);
     EXPECT_EQ(readRtf(readFile(folder.path() / "talk.rtf")), text);
     EXPECT_EQ(importText(folder.path() / "talk.rtf", DocumentReaders {}).text, text);
-    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string> { "talk.rtf" });
+    EXPECT_EQ(fileNamesIn(folder.path()), std::vector<std::string> { "talk.rtf" });
 }
 
 TEST(ExportText, OfficeFormatsGoThroughTheWriterElseFail)
@@ -256,7 +248,7 @@ TEST(ExportText, OfficeFormatsGoThroughTheWriterElseFail)
         throw std::bad_alloc();
     };
     EXPECT_EQ(exportText("x", folder.path() / "talk.docx", readers)->description(), "Couldn't convert the .docx document.");
-    EXPECT_TRUE(namesIn(folder.path()).empty());
+    EXPECT_TRUE(fileNamesIn(folder.path()).empty());
 }
 
 TEST(ExportText, RefusesOtherFormatsAndReportsSystemFailures)
@@ -272,7 +264,7 @@ TEST(ExportText, RefusesOtherFormatsAndReportsSystemFailures)
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind, ScriptFileIOError::Kind::system);
     EXPECT_TRUE(error->description().ends_with(": " + destination.string())) << error->description();
-    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string> { "notAFolder" });
+    EXPECT_EQ(fileNamesIn(folder.path()), std::vector<std::string> { "notAFolder" });
 }
 
 TEST(ScriptFileIOError, DescribesEachKindInEnglish)

@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include <csignal>
+#include <cstring>
+#include <map>
 #include <fstream>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -49,6 +51,43 @@ size_t libraryCount(const fs::path& preferences)
     const std::string data = prefs["scriptLibraryV1"]["data"].get<std::string>();
     return json::parse(tavilo::stringFromBytes(*tavilo::base64Decode(data))).size();
 }
+
+// A private home whose configuration folder is a small tmpfs holding a saved session, and a way
+// to fill what is left of it. Needs root; `skipReason` says why not otherwise.
+struct SmallDisk {
+    TempDir home;
+    fs::path config = home.path() / "config";
+    fs::path prefs = config / "Tavilo" / "preferences.json";
+    std::map<std::string, std::string> env = AppProcess::isolatedEnvironment(home.path());
+    std::string skipReason;
+    bool mounted = false;
+
+    SmallDisk()
+    {
+        fs::create_directories(config);
+        if (::geteuid() != 0)
+            skipReason = "mounting a small tmpfs needs root";
+        else if (::mount("tmpfs", config.c_str(), "tmpfs", 0, "size=256k") != 0)
+            skipReason = std::string("cannot mount a tmpfs here: ") + std::strerror(errno);
+        else
+            mounted = true;
+        fs::create_directories(prefs.parent_path());
+        std::ofstream(prefs) << R"({"hasSavedSession": true, "script": "kept", "speedPointsPerSecond": 80})";
+    }
+    ~SmallDisk()
+    {
+        if (mounted)
+            ::umount2(config.c_str(), MNT_DETACH);
+    }
+    void fill() const
+    {
+        std::ofstream filler(config / "filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())))
+            ;
+    }
+    void free() const { fs::remove(config / "filler"); }
+};
 
 } // namespace
 
@@ -100,44 +139,25 @@ TEST(Storage, APreferencesFileThatCannotBeReadIsLeftUntouched)
 // A real full file system: a small tmpfs mounted over the configuration folder.
 TEST(Storage, AFullDiskIsReportedRetriedAndSavedOnceThereIsSpace)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "mounting a small tmpfs needs root";
-    TempDir home;
-    const fs::path config = home.path() / "config";
-    fs::create_directories(config);
-    if (::mount("tmpfs", config.c_str(), "tmpfs", 0, "size=256k") != 0)
-        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
-    struct Unmount {
-        fs::path at;
-        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
-    } unmount { config };
-    const auto env = AppProcess::isolatedEnvironment(home.path());
-    const fs::path prefs = config / "Tavilo" / "preferences.json";
-    fs::create_directories(prefs.parent_path());
-    std::ofstream(prefs) << R"({"hasSavedSession": true, "script": "kept", "speedPointsPerSecond": 80})";
-
-    AppProcess app({}, env);
+    SmallDisk disk;
+    if (!disk.mounted)
+        GTEST_SKIP() << disk.skipReason;
+    AppProcess app({}, disk.env);
     ASSERT_TRUE(app.waitForStderr("first panel frame", 20s)) << app.err();
-    {
-        // Fill what is left.
-        std::ofstream filler(config / "filler", std::ios::binary);
-        const std::string block(4096, 'x');
-        while (filler.write(block.data(), block.size()))
-            ;
-    }
-    ASSERT_EQ(AppProcess::run({ "--command", "speedUp" }, env), 0);
+    disk.fill();
+    ASSERT_EQ(AppProcess::run({ "--command", "speedUp" }, disk.env), 0);
     const auto sent = std::chrono::steady_clock::now();
     auto failing = app.waitForState([](const json& s) { return storage(s, "preferences")["condition"] == "saveFailing"; });
     ASSERT_TRUE(failing) << app.lastState().dump();
     EXPECT_LT(std::chrono::steady_clock::now() - sent, 1s);
     EXPECT_NE(storage(*failing, "preferences")["lastError"].get<std::string>().find("No space left"), std::string::npos);
-    EXPECT_NE(readFile(prefs).find("\"speedPointsPerSecond\": 80"), std::string::npos);
+    EXPECT_NE(readFile(disk.prefs).find("\"speedPointsPerSecond\": 80"), std::string::npos);
 
     // Space comes back; the retry saves without another change.
-    fs::remove(config / "filler");
+    disk.free();
     ASSERT_TRUE(app.waitForState([](const json& s) { return storage(s, "preferences")["condition"] == "ok"; }, 70s))
         << app.lastState().dump();
-    const json saved = json::parse(readFile(prefs));
+    const json saved = json::parse(readFile(disk.prefs));
     EXPECT_EQ(saved["speedPointsPerSecond"], 85.0);
     EXPECT_EQ(saved["script"], "kept");
     app.sendSignal(SIGTERM);
@@ -146,38 +166,21 @@ TEST(Storage, AFullDiskIsReportedRetriedAndSavedOnceThereIsSpace)
 
 TEST(Storage, QuittingWithASaveStillFailingWritesARecoveryFileThatTheNextLaunchLoads)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "mounting a small tmpfs needs root";
-    TempDir home;
-    const fs::path config = home.path() / "config";
-    fs::create_directories(config);
-    if (::mount("tmpfs", config.c_str(), "tmpfs", 0, "size=256k") != 0)
-        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
-    struct Unmount {
-        fs::path at;
-        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
-    } unmount { config };
-    const auto env = AppProcess::isolatedEnvironment(home.path());
-    const fs::path prefs = config / "Tavilo" / "preferences.json";
-    fs::create_directories(prefs.parent_path());
-    std::ofstream(prefs) << R"({"hasSavedSession": true, "script": "kept", "speedPointsPerSecond": 80})";
+    SmallDisk disk;
+    if (!disk.mounted)
+        GTEST_SKIP() << disk.skipReason;
     {
-        AppProcess app({}, env);
+        AppProcess app({}, disk.env);
         ASSERT_TRUE(app.waitForStderr("first panel frame", 20s)) << app.err();
-        {
-            std::ofstream filler(config / "filler", std::ios::binary);
-            const std::string block(4096, 'x');
-            while (filler.write(block.data(), block.size()))
-                ;
-        }
-        ASSERT_EQ(AppProcess::run({ "--command", "speedUp" }, env), 0);
+        disk.fill();
+        ASSERT_EQ(AppProcess::run({ "--command", "speedUp" }, disk.env), 0);
         ASSERT_TRUE(app.waitForState([](const json& s) { return storage(s, "preferences")["condition"] == "saveFailing"; }));
         app.sendSignal(SIGTERM);
         EXPECT_EQ(app.waitForExit(20s), 1);
         EXPECT_NE(app.err().find("unsaved changes were written to"), std::string::npos) << app.err();
     }
-    fs::remove(config / "filler");
-    AppProcess app({}, env);
+    disk.free();
+    AppProcess app({}, disk.env);
     const auto state = app.waitForState([](const json& s) {
         return storage(s, "preferences")["condition"] == "restored" && s["speedPointsPerSecond"] == 85.0;
     });
@@ -185,5 +188,5 @@ TEST(Storage, QuittingWithASaveStillFailingWritesARecoveryFileThatTheNextLaunchL
     EXPECT_NE(storage(*state, "preferences")["restoredFrom"].get<std::string>().find(".recovery-"), std::string::npos);
     app.sendSignal(SIGTERM);
     EXPECT_EQ(app.waitForExit(20s), 0) << app.err();
-    EXPECT_EQ(json::parse(readFile(prefs))["speedPointsPerSecond"], 85.0);
+    EXPECT_EQ(json::parse(readFile(disk.prefs))["speedPointsPerSecond"], 85.0);
 }

@@ -11,6 +11,8 @@
 #include <csignal>
 #include <cstring>
 #include <map>
+#include <optional>
+#include <utility>
 #include <fstream>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -87,6 +89,21 @@ struct SmallDisk {
             ;
     }
     void free() const { fs::remove(config / "filler"); }
+    // Fills the disk under a running Tavilo and changes a setting; returns the state once the
+    // save is reported failing and how long that took, or nothing.
+    std::optional<std::pair<json, std::chrono::steady_clock::duration>> changeWhileFull(AppProcess& app) const
+    {
+        if (!app.waitForStderr("first panel frame", 20s))
+            return std::nullopt;
+        fill();
+        if (AppProcess::run({ "--command", "speedUp" }, env) != 0)
+            return std::nullopt;
+        const auto sent = std::chrono::steady_clock::now();
+        auto failing = app.waitForState([](const json& s) { return s["storage"]["preferences"]["condition"] == "saveFailing"; });
+        if (!failing)
+            return std::nullopt;
+        return std::pair { *failing, std::chrono::steady_clock::now() - sent };
+    }
 };
 
 } // namespace
@@ -143,14 +160,10 @@ TEST(Storage, AFullDiskIsReportedRetriedAndSavedOnceThereIsSpace)
     if (!disk.mounted)
         GTEST_SKIP() << disk.skipReason;
     AppProcess app({}, disk.env);
-    ASSERT_TRUE(app.waitForStderr("first panel frame", 20s)) << app.err();
-    disk.fill();
-    ASSERT_EQ(AppProcess::run({ "--command", "speedUp" }, disk.env), 0);
-    const auto sent = std::chrono::steady_clock::now();
-    auto failing = app.waitForState([](const json& s) { return storage(s, "preferences")["condition"] == "saveFailing"; });
-    ASSERT_TRUE(failing) << app.lastState().dump();
-    EXPECT_LT(std::chrono::steady_clock::now() - sent, 1s);
-    EXPECT_NE(storage(*failing, "preferences")["lastError"].get<std::string>().find("No space left"), std::string::npos);
+    const auto failing = disk.changeWhileFull(app);
+    ASSERT_TRUE(failing) << app.lastState().dump() << app.err();
+    EXPECT_LT(failing->second, 1s);
+    EXPECT_NE(storage(failing->first, "preferences")["lastError"].get<std::string>().find("No space left"), std::string::npos);
     EXPECT_NE(readFile(disk.prefs).find("\"speedPointsPerSecond\": 80"), std::string::npos);
 
     // Space comes back; the retry saves without another change.
@@ -171,10 +184,7 @@ TEST(Storage, QuittingWithASaveStillFailingWritesARecoveryFileThatTheNextLaunchL
         GTEST_SKIP() << disk.skipReason;
     {
         AppProcess app({}, disk.env);
-        ASSERT_TRUE(app.waitForStderr("first panel frame", 20s)) << app.err();
-        disk.fill();
-        ASSERT_EQ(AppProcess::run({ "--command", "speedUp" }, disk.env), 0);
-        ASSERT_TRUE(app.waitForState([](const json& s) { return storage(s, "preferences")["condition"] == "saveFailing"; }));
+        ASSERT_TRUE(disk.changeWhileFull(app)) << app.lastState().dump() << app.err();
         app.sendSignal(SIGTERM);
         EXPECT_EQ(app.waitForExit(20s), 1);
         EXPECT_NE(app.err().find("unsaved changes were written to"), std::string::npos) << app.err();

@@ -184,6 +184,9 @@ void SettingsWindow::buildSidebar()
         auto* header = new QListWidgetItem(m_sidebar);
         header->setFlags(Qt::NoItemFlags);
         header->setFont(scaledFont(this, 0.85, QFont::DemiBold));
+        // A little air above each section's header.
+        header->setSizeHint(QSize(kSidebarWidth - 8, 30));
+        header->setTextAlignment(Qt::AlignLeft | Qt::AlignBottom);
         m_relabel.push_back([this, header, key = group.headerKey] {
             header->setText(qt(m_delegate.localization().text(key)));
         });

@@ -207,3 +207,19 @@ TEST_F(SettingsWindowTest, ALoginEntryThatCannotBeChangedKeepsTheToggleAsTheDisk
         reasonShown |= label->isVisibleTo(&window) && label->text().startsWith(QStringLiteral("Could not change"));
     EXPECT_TRUE(reasonShown);
 }
+
+TEST_F(SettingsWindowTest, AStoredScreenThatIsGoneSelectsNothingAndAutomaticCanBeChosen)
+{
+    app.model().selectedScreenID = 0x5eed; // no connected screen has this id
+    SettingsWindow window(app, autostart());
+    window.open();
+    auto* screens = qobject_cast<QComboBox*>(window.controlWidget("selectedScreenID"));
+    ASSERT_NE(screens, nullptr);
+    EXPECT_EQ(screens->currentIndex(), -1);
+    EXPECT_GE(screens->count(), 1);
+
+    screens->setCurrentIndex(0);
+    emit screens->activated(0);
+    EXPECT_EQ(app.model().selectedScreenID(), 0u);
+    EXPECT_EQ(screens->currentIndex(), 0);
+}

@@ -554,6 +554,14 @@ QWidget* SettingsWindow::shortcutReference()
         chord->setFont(font);
         chord->setForegroundRole(QPalette::PlaceholderText);
         chord->setFixedWidth(120);
+        if (held) {
+            QPointer<QLabel> guarded(chord);
+            m_relabel.push_back([this, guarded, text = std::string(reference.chordText())] {
+                if (guarded)
+                    guarded->setToolTip(qt(formatText(
+                        m_delegate.localization().text(LK::menuShortcutUnavailableOne), { text })));
+            });
+        }
         auto* row = new QHBoxLayout;
         row->setSpacing(12);
         row->addWidget(chord);

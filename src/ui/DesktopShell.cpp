@@ -5,6 +5,7 @@
 #include "UiText.h"
 #include "UpdateCheckController.h"
 #include "ui/editor/ScriptEditorWindow.h"
+#include "ui/settings/SettingsWindow.h"
 #include "ui/stats/SessionSummaryWindow.h"
 #include "ui/stats/StatsWindow.h"
 
@@ -117,9 +118,15 @@ bool DesktopShell::openWindow(SecondaryWindow window)
             m_editor = std::make_unique<ScriptEditorWindow>(m_delegate, m_editorFiles);
         m_editor->open();
         return true;
+    case SecondaryWindow::settings:
+        if (!m_settings) {
+            m_settings = std::make_unique<SettingsWindow>(
+                m_delegate, AutostartEntry::fileFor(AppPaths::fromEnvironment()));
+        }
+        m_settings->open();
+        return true;
     case SecondaryWindow::scriptStudio:
     case SecondaryWindow::voiceFollowTest:
-    case SecondaryWindow::settings:
         break;
     }
     return false;
@@ -302,6 +309,8 @@ ShellDescriptor DesktopShell::describe()
         shell.openWindows.push_back(std::string(windowName(SecondaryWindow::stats)));
     if (m_editor && m_editor->isVisible())
         shell.openWindows.push_back(std::string(windowName(SecondaryWindow::scriptEditor)));
+    if (m_settings && m_settings->isVisible())
+        shell.openWindows.push_back(std::string(windowName(SecondaryWindow::settings)));
     if (m_storageNotice && m_storageNotice->isVisible())
         shell.openWindows.push_back("storageNotice");
     return shell;

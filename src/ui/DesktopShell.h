@@ -25,6 +25,7 @@ class NotchPanel;
 class PanelWindow;
 class ScriptEditorWindow;
 class SessionSummaryWindow;
+class SettingsWindow;
 class StatsWindow;
 class UpdateCheckController;
 
@@ -64,6 +65,7 @@ public:
     // The tray menu as built, for tests and the end-to-end checks.
     QMenu* trayMenu() { return m_menu.get(); }
     StatsWindow* statsWindow() { return m_stats.get(); }
+    SettingsWindow* settingsWindow() { return m_settings.get(); }
     ScriptEditorWindow* scriptEditorWindow() { return m_editor.get(); }
     UpdateCheckController* updates() { return m_updates.get(); }
 
@@ -86,6 +88,7 @@ private:
     std::unique_ptr<FloatingPanel> m_floating;
     std::unique_ptr<SessionSummaryWindow> m_summary;
     std::unique_ptr<StatsWindow> m_stats;
+    std::unique_ptr<SettingsWindow> m_settings;
     std::unique_ptr<ScriptEditorWindow> m_editor;
     EditorFileOperations m_editorFiles;
     std::unique_ptr<UpdateCheckController> m_updates;

@@ -87,6 +87,7 @@ const std::vector<std::string> kEnglishMenu {
     "Script Editor…",
     "---",
     "Rehearsal Stats…",
+    "Settings…",
     "Check for Updates…",
     "---",
     "Quit Tavilo\tCtrl+Q",

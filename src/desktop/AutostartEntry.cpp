@@ -106,7 +106,8 @@ bool AutostartEntry::isEnabled() const
     const ReadResult read = readWholeFile(m_file, kMaxEntryBytes);
     // An entry we cannot read (or one far too large to be an entry) still exists, and the
     // desktop may well start it: say it is on rather than offer to add a second one.
-    if (read.status == ReadStatus::missing)
+    // A file where the autostart folder should be means there is no entry either.
+    if (read.status == ReadStatus::missing || (read.error && read.error->code == ENOTDIR))
         return false;
     if (read.status != ReadStatus::ok)
         return true;

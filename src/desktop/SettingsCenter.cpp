@@ -156,7 +156,10 @@ std::vector<SettingsPage> buildPages()
         {
             { LK::secPrivacy,
                 { toggle(LK::toggleShowOverlay, bound(&M::isOverlayVisible)),
-                    toggle(LK::toggleLimitCapture, bound(&M::privacyModeEnabled)), hint(LK::privacyBestEffort) } },
+                    toggle(LK::toggleLimitCapture, bound(&M::privacyModeEnabled)),
+                    // No X11 or Wayland request keeps a window out of capture, so the hint says
+                    // so plainly rather than promising a best effort.
+                    hint(LK::privacyNotOnLinux) } },
             { LK::statsTitle,
                 { toggle(LK::toggleStatsEnabled, bound(&M::statsEnabled)),
                     toggle(LK::toggleShowSummary, bound(&M::showSessionSummary), Condition::statisticsOn) } },

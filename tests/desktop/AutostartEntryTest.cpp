@@ -61,6 +61,11 @@ TEST_F(Autostart, WrittenThenRemovedAndTheStateIsReadFromTheDisk)
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_FALSE(entry.isEnabled());
     EXPECT_EQ(entry.setEnabled(false), std::nullopt);
+
+    // A file where the autostart folder should be holds no entry either.
+    std::filesystem::remove_all(file.parent_path());
+    std::ofstream(file.parent_path()) << "not a folder";
+    EXPECT_FALSE(entry.isEnabled());
 }
 
 TEST_F(Autostart, AnEntrySwitchedOffByTheDesktopReadsOffAndIsReplacedWhenTurnedOn)

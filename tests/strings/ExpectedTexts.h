@@ -239,5 +239,5 @@ inline constexpr std::string_view kExpectedKeyOrder[] = {
     "storageSaveCleared", "storageShowFolder", "storageErrNoSpace", "storageErrPermission", "storageErrReadOnly",
     "storageErrQuota", "storageErrIO", "storageErrOther",
     "scriptTooLongTitle", "scriptTooLong",
-    "toggleLaunchAtLogin", "launchAtLoginFailed",
+    "toggleLaunchAtLogin", "launchAtLoginFailed", "privacyNotOnLinux",
 };

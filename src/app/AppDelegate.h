@@ -125,6 +125,7 @@ public:
     // mode, the mini prompter, listening started or stopped, or another screen was chosen.
     Source<Unit> notchPlacementRequests() const { return m_notchPlacement.source(); }
     PreferencesStore& store() { return m_store; }
+    const AppPaths& paths() const { return m_paths; }
     MainLoop& loop() { return m_loop; }
     NotificationCenter& notifications() { return m_notifications; }
 

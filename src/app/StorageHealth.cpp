@@ -70,6 +70,7 @@ std::optional<StorageNotice> launchNotice(const std::vector<NamedStoreHealth>& s
 {
     StorageNotice notice;
     notice.title = texts.text(LK::storageNoticeTitle);
+    notice.atLaunch = true;
     std::vector<std::string> paragraphs;
     std::vector<std::filesystem::path> kept;
     for (const NamedStoreHealth& named : stores) {

@@ -28,6 +28,7 @@ struct StorageNotice {
     std::string details;
     std::filesystem::path folder;
     bool warning = false; // something is wrong now, not only repaired
+    bool atLaunch = false; // what launch found, rather than a save failing or succeeding again
 
     bool operator==(const StorageNotice&) const = default;
 };

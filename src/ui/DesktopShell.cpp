@@ -121,7 +121,7 @@ bool DesktopShell::openWindow(SecondaryWindow window)
     case SecondaryWindow::settings:
         if (!m_settings) {
             m_settings = std::make_unique<SettingsWindow>(
-                m_delegate, AutostartEntry::fileFor(AppPaths::fromEnvironment()));
+                m_delegate, AutostartEntry::fileFor(m_delegate.paths()));
         }
         m_settings->open();
         return true;
@@ -256,8 +256,7 @@ void DesktopShell::showFileOperationFailure(const std::string& description)
 
 void DesktopShell::showStorageNotice(const StorageNotice& notice)
 {
-    const bool launchFinding = notice.title == m_delegate.localization().text(LK::storageNoticeTitle);
-    if (!launchFinding && m_tray && m_tray->isVisible() && QSystemTrayIcon::isSystemTrayAvailable()
+    if (!notice.atLaunch && m_tray && m_tray->isVisible() && QSystemTrayIcon::isSystemTrayAvailable()
         && QSystemTrayIcon::supportsMessages()) {
         m_tray->showMessage(qt(notice.title), qt(notice.message),
             notice.warning ? QSystemTrayIcon::Warning : QSystemTrayIcon::Information, notice.warning ? 15000 : 5000);

@@ -107,8 +107,11 @@ std::optional<std::string> PreferencesStore::keepValueAside(const std::string& k
     if (!value)
         return std::nullopt;
     std::string aside = key + ".unreadable";
-    // An earlier copy is never overwritten.
+    // An earlier copy is never overwritten, and the same value is kept once, however many
+    // launches find it.
     for (int n = 2; m_document.contains(aside); ++n) {
+        if (m_document[aside] == *value)
+            return aside;
         // Appended, not added: GCC 12 warns falsely (-Wrestrict) about the sum.
         aside = key;
         aside.append(".unreadable-").append(now.compactUtcStamp());

@@ -180,12 +180,15 @@ TEST(PreferencesStore, ValuesOfAnyKindAreKeptAsideUnderKeysOfTheirOwn)
     const Date now = Date::fromUnixSeconds(1'800'000'000);
     EXPECT_EQ(store.keepValueAside("script", now), "script.unreadable");
     EXPECT_EQ(store.keepValueAside("lib", now), "lib.unreadable");
+    EXPECT_EQ(store.keepValueAside("lib", now), "lib.unreadable") << "the same value is kept once";
+    store.writeObject("lib", std::string("%%%"));
     EXPECT_EQ(store.keepValueAside("lib", now), "lib.unreadable-20270115T080000Z");
     EXPECT_FALSE(store.keepValueAside("missing", now));
     store.writeText("script", "new");
     const std::string text = slurp(file);
     EXPECT_NE(text.find(R"("script.unreadable": ["line one","line two"])"), std::string::npos) << text;
-    EXPECT_NE(text.find(R"("lib.unreadable-20270115T080000Z": {"data":"%%%"})"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"("lib.unreadable": {"data":"%%%"})"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"("lib.unreadable-20270115T080000Z": "%%%")"), std::string::npos) << text;
 }
 
 TEST(PreferencesStore, FailedWriteKeepsTheOldFileAndReportsTheError)

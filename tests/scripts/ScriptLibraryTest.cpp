@@ -163,6 +163,10 @@ TEST_F(ScriptLibraryTest, UnreadableDataIsKeptAsideAtOnce)
     EXPECT_TRUE(library.isMissingStoredItems());
     EXPECT_EQ(library.keptAsideKey(), kAsideKey);
     EXPECT_EQ(m_preferences.readData(kAsideKey), bytesFromString(broken));
+    // A later launch finding the same damage keeps no second copy.
+    ScriptLibrary relaunched(m_preferences, m_loop);
+    EXPECT_EQ(relaunched.keptAsideKey(), kAsideKey);
+    EXPECT_FALSE(m_preferences.contains(std::string(kAsideKey) + "-" + m_loop.currentDate().compactUtcStamp()));
 
     const Uuid id = library.add("New", "text");
     EXPECT_EQ(ScriptLibrary::decode(*m_preferences.readData(kKey))->front().id, id);

@@ -237,7 +237,7 @@ private:
             m_out.append('\t');
             return;
         case lineBreak:
-            m_out.append(m_cellDepth > 0 ? ' ' : '\n');
+            m_out.append(m_blocks.inCell() ? ' ' : '\n');
             return;
         case symbol:
             appendSymbol(node);
@@ -284,18 +284,9 @@ private:
             if (child.type() != pugi::node_element)
                 continue;
             switch (m_names.tag(child)) {
-            case cell: {
-                if (!firstCell)
-                    m_out.append('\t');
-                firstCell = false;
-                ++m_cellDepth;
-                const size_t outerCellStart = m_cellStart;
-                m_cellStart = m_out.size();
-                walk(child, depth + 1);
-                m_cellStart = outerCellStart;
-                --m_cellDepth;
+            case cell:
+                m_blocks.cell(firstCell, [&] { walk(child, depth + 1); });
                 break;
-            }
             case skipped:
             case rowProperties:
             case deletion:
@@ -307,18 +298,12 @@ private:
         }
     }
 
-    // Paragraphs are lines; within a table cell they are separated by a space.
     void startBlock()
     {
-        if (m_cellDepth > 0) {
-            if (m_out.size() > m_cellStart && m_out.back() != ' ' && m_out.back() != '\t')
-                m_out.append(' ');
-            return;
-        }
-        if (m_anyBlock && !m_joinNext)
-            m_out.append('\n');
-        m_anyBlock = true;
-        m_joinNext = false;
+        const bool inCell = m_blocks.inCell();
+        m_blocks.startBlock(m_joinNext);
+        if (!inCell)
+            m_joinNext = false;
     }
 
     pugi::xml_node childTagged(pugi::xml_node parent, int wanted) const
@@ -373,10 +358,8 @@ private:
     const std::string m_font;
     const std::string m_type;
     ExtractedText m_out;
-    bool m_anyBlock = false;
+    BlockLayout m_blocks { m_out };
     bool m_joinNext = false;
-    int m_cellDepth = 0;
-    size_t m_cellStart = 0;
     bool m_tooDeep = false;
 };
 

@@ -47,6 +47,53 @@ private:
     bool m_overflowed = false;
 };
 
+// How the readers that walk a document's tree lay out blocks: paragraphs are lines, table
+// cells are separated by a tab, and within a cell its paragraphs by a space.
+class BlockLayout {
+public:
+    explicit BlockLayout(ExtractedText& out)
+        : m_out(out)
+    {
+    }
+
+    // Before a paragraph. `joinToPrevious`: no line break before it (its predecessor's
+    // paragraph mark was deleted); within a cell it changes nothing.
+    void startBlock(bool joinToPrevious = false)
+    {
+        if (inCell()) {
+            if (m_out.size() > m_cellStart && m_out.back() != ' ' && m_out.back() != '\t')
+                m_out.append(' ');
+            return;
+        }
+        if (m_anyBlock && !joinToPrevious)
+            m_out.append('\n');
+        m_anyBlock = true;
+    }
+
+    // One table cell: a tab before every cell of the row but the first, then `walkCell`.
+    template<typename Walk>
+    void cell(bool& firstCell, Walk&& walkCell)
+    {
+        if (!firstCell)
+            m_out.append('\t');
+        firstCell = false;
+        ++m_cellDepth;
+        const size_t outerCellStart = m_cellStart;
+        m_cellStart = m_out.size();
+        walkCell();
+        m_cellStart = outerCellStart;
+        --m_cellDepth;
+    }
+
+    bool inCell() const { return m_cellDepth > 0; }
+
+private:
+    ExtractedText& m_out;
+    bool m_anyBlock = false;
+    int m_cellDepth = 0;
+    size_t m_cellStart = 0;
+};
+
 // `text` (UTF-8) without white space and line breaks (Unicode White_Space) at either end.
 std::string_view trimWhitespaceAndNewlines(std::string_view text);
 

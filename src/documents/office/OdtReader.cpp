@@ -173,30 +173,11 @@ private:
         for (pugi::xml_node child = rowNode.first_child(); child; child = child.next_sibling()) {
             if (child.type() != pugi::node_element || m_names.tag(child) != cell)
                 continue;
-            if (!firstCell)
-                m_out.append('\t');
-            firstCell = false;
-            ++m_cellDepth;
-            const size_t outerCellStart = m_cellStart;
-            m_cellStart = m_out.size();
-            walk(child, depth + 1);
-            m_cellStart = outerCellStart;
-            --m_cellDepth;
+            m_blocks.cell(firstCell, [&] { walk(child, depth + 1); });
         }
     }
 
-    // Paragraphs are lines; within a table cell they are separated by a space.
-    void startBlock()
-    {
-        if (m_cellDepth > 0) {
-            if (m_out.size() > m_cellStart && m_out.back() != ' ' && m_out.back() != '\t')
-                m_out.append(' ');
-            return;
-        }
-        if (m_anyBlock)
-            m_out.append('\n');
-        m_anyBlock = true;
-    }
+    void startBlock() { m_blocks.startBlock(); }
 
     void inlineContent(pugi::xml_node parent, int depth)
     {
@@ -214,8 +195,8 @@ private:
                 explicitText("\t");
                 break;
             case lineBreak:
-                explicitText(m_cellDepth > 0 ? " " : "\n");
-                m_atLineStart = m_cellDepth == 0;
+                explicitText(m_blocks.inCell() ? " " : "\n");
+                m_atLineStart = !m_blocks.inCell();
                 break;
             case spaces: {
                 const std::string_view text = child.attribute(m_count.c_str()).value();
@@ -273,9 +254,7 @@ private:
     const ElementNames& m_names;
     const std::string m_count;
     ExtractedText m_out;
-    bool m_anyBlock = false;
-    int m_cellDepth = 0;
-    size_t m_cellStart = 0;
+    BlockLayout m_blocks { m_out };
     bool m_atLineStart = true;
     bool m_collapsedSpace = false;
     bool m_tooDeep = false;

@@ -112,6 +112,8 @@ public:
     // The run summary: shown for each recorded run while statistics and the summary are on.
     SessionSummaryController& sessionSummary() { return m_summary; }
     GlobalHotkeyManager* hotkeyManager() { return m_hotkeys.get(); }
+    // The session leaves system-wide keys to the desktop's own shortcut settings (Wayland).
+    bool hotkeysBoundByDesktop() const { return m_hotkeyBackend && m_hotkeyBackend->keysBelongToTheDesktop(); }
     // The diagnostics log of this launch (enabled only when asked for), between launch and
     // termination.
     FollowDiagnostics* followDiagnostics() { return m_followDiagnostics.get(); }

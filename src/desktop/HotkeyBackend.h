@@ -96,6 +96,10 @@ public:
     // one release; never a release/press pair per repeat.
     virtual std::optional<HotkeyHandle> registerHotkey(HotkeyKey key, HotkeyModifiers modifiers, HotkeyID id) = 0;
     virtual void unregisterHotkey(HotkeyHandle handle) = 0;
+
+    // True where the session lets no application take keys for the whole desktop (Wayland):
+    // there the user binds the commands in the desktop's own shortcut settings instead.
+    virtual bool keysBelongToTheDesktop() const { return false; }
 };
 
 } // namespace tavilo

@@ -285,6 +285,11 @@ std::span<const DisplayModeCard> displayModeCards() { return kDisplayModeCards; 
 
 std::span<const ShortcutReferenceRow> shortcutReferenceRows() { return kShortcutReference; }
 
+std::string ShortcutReferenceRow::desktopCommand() const
+{
+    return command ? "tavilo --command " + std::string(commandName(*command)) : std::string();
+}
+
 ScreenMenu screenMenu(const std::vector<ScreenDescriptor>& screens, uint32_t selectedScreenID)
 {
     ScreenMenu menu;

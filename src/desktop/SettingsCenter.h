@@ -147,6 +147,9 @@ struct ShortcutReferenceRow {
     bool startsGroup = false;
 
     std::string_view chordText() const { return command ? tavilo::chordText(*command) : bareKeys; }
+    // What a desktop's own shortcut settings run for this row ("tavilo --command startPause"),
+    // empty for a bare key group, which cannot be bound that way.
+    std::string desktopCommand() const;
 };
 std::span<const ShortcutReferenceRow> shortcutReferenceRows();
 

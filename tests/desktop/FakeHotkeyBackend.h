@@ -22,6 +22,9 @@ public:
 
     std::set<Chord> heldByOthers;
     bool handlerInstallFails = false;
+    bool desktopBindsKeys = false;
+
+    bool keysBelongToTheDesktop() const override { return desktopBindsKeys; }
 
     bool installEventHandler(EventHandler handler) override
     {

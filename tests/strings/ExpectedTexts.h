@@ -240,4 +240,5 @@ inline constexpr std::string_view kExpectedKeyOrder[] = {
     "storageErrQuota", "storageErrIO", "storageErrOther",
     "scriptTooLongTitle", "scriptTooLong",
     "toggleLaunchAtLogin", "launchAtLoginFailed", "privacyNotOnLinux",
+    "shortcutsWaylandHint",
 };

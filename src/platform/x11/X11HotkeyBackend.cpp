@@ -306,6 +306,7 @@ X11HotkeyBackend::X11HotkeyBackend(const char* displayName)
 
 X11HotkeyBackend::X11HotkeyBackend(NoConnection)
     : m_state(std::make_unique<State>())
+    , m_withoutGrabs(true)
 {
 }
 

@@ -52,10 +52,12 @@ public:
     void removeEventHandler() override;
     std::optional<HotkeyHandle> registerHotkey(HotkeyKey key, HotkeyModifiers modifiers, HotkeyID id) override;
     void unregisterHotkey(HotkeyHandle handle) override;
+    bool keysBelongToTheDesktop() const override { return m_withoutGrabs; }
 
 private:
     struct State;
     std::unique_ptr<State> m_state;
+    bool m_withoutGrabs = false;
 };
 
 } // namespace tavilo

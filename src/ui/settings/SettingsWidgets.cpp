@@ -2,12 +2,19 @@
 
 #include "ui/UiFont.h"
 
+#include <QButtonGroup>
+#include <QDir>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tavilo {
@@ -244,17 +251,138 @@ void DisplayModeCardButton::paintEvent(QPaintEvent*)
         Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_description);
 }
 
-SettingsPreviewView::SettingsPreviewView()
+SegmentedPicker::SegmentedPicker()
+    : m_row(new QHBoxLayout(this))
+    , m_group(new QButtonGroup(this))
+{
+    m_row->setContentsMargins(0, 0, 0, 0);
+    m_row->setSpacing(0);
+    m_group->setExclusive(true);
+    connect(m_group, &QButtonGroup::idClicked, this, [this](int id) { activate(id); });
+}
+
+void SegmentedPicker::addItem(const QString& text)
+{
+    auto* button = new QPushButton(text);
+    button->setCheckable(true);
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->installEventFilter(this);
+    m_group->addButton(button, count());
+    m_row->addWidget(button, 1);
+    m_buttons.push_back(button);
+}
+
+void SegmentedPicker::setItemText(int index, const QString& text)
+{
+    if (index >= 0 && index < count())
+        segment(index)->setText(text);
+}
+
+int SegmentedPicker::currentIndex() const
+{
+    return m_group->checkedId();
+}
+
+void SegmentedPicker::setCurrentIndex(int index)
+{
+    if (index == currentIndex())
+        return;
+    if (index < 0 || index >= count()) {
+        // An exclusive group keeps one button checked; let go of it to show none.
+        m_group->setExclusive(false);
+        for (QPushButton* button : m_buttons)
+            button->setChecked(false);
+        m_group->setExclusive(true);
+        return;
+    }
+    segment(index)->setChecked(true);
+}
+
+void SegmentedPicker::activate(int index)
+{
+    setCurrentIndex(index);
+    if (onActivated)
+        onActivated(index);
+}
+
+bool SegmentedPicker::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const int step = key == Qt::Key_Right || key == Qt::Key_Down ? 1 : key == Qt::Key_Left || key == Qt::Key_Up ? -1 : 0;
+        const auto at = std::find(m_buttons.begin(), m_buttons.end(), watched);
+        if (step != 0 && at != m_buttons.end()) {
+            const int next = static_cast<int>(at - m_buttons.begin()) + step;
+            if (next >= 0 && next < count()) {
+                segment(next)->setFocus(Qt::TabFocusReason);
+                activate(next);
+            }
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+SettingsPreviewView::SettingsPreviewView(MainLoop& loop)
+    : m_loop(loop)
 {
     setFixedSize(static_cast<int>(kPreviewWidth), 90);
 }
 
-void SettingsPreviewView::show(const PreviewGeometry& geometry, const QString& sample)
+void SettingsPreviewView::show(const PreviewGeometry& geometry, const QString& sample, const PreviewAnimation& animation)
 {
-    m_geometry = geometry;
     m_sample = sample;
-    setFixedSize(static_cast<int>(std::lround(geometry.width)), static_cast<int>(std::lround(geometry.height)));
+    const bool first = !m_height;
+    if (first || animation != m_animation) {
+        // A new style starts its springs where the preview is now.
+        const PreviewGeometry now = first ? geometry : shownGeometry();
+        m_animation = animation;
+        m_height.emplace(animation.responseSeconds, animation.dampingFraction);
+        m_font.emplace(animation.responseSeconds, animation.dampingFraction);
+        m_height->jumpTo(now.height);
+        m_font->jumpTo(now.fontSize);
+    }
+    m_target = geometry;
+    if (animation.animated) {
+        m_height->springTo(geometry.height, m_loop.now());
+        m_font->springTo(geometry.fontSize, m_loop.now());
+    } else {
+        m_height->jumpTo(geometry.height);
+        m_font->jumpTo(geometry.fontSize);
+    }
+    applyFrame();
+    scheduleFrame();
+}
+
+PreviewGeometry SettingsPreviewView::shownGeometry() const
+{
+    if (!m_height)
+        return m_target;
+    const MonotonicTime now = m_loop.now();
+    return { m_target.width, m_height->valueAt(now), m_font->valueAt(now) };
+}
+
+bool SettingsPreviewView::isAnimating() const
+{
+    const MonotonicTime now = m_loop.now();
+    return m_height && (m_height->isMoving(now) || m_font->isMoving(now));
+}
+
+void SettingsPreviewView::applyFrame()
+{
+    const PreviewGeometry shown = shownGeometry();
+    setFixedSize(static_cast<int>(std::lround(shown.width)), static_cast<int>(std::lround(shown.height)));
     update();
+}
+
+void SettingsPreviewView::scheduleFrame()
+{
+    if (!isAnimating() || m_nextFrame.isPending())
+        return;
+    m_nextFrame = m_loop.schedule(std::chrono::milliseconds(16), [this] {
+        applyFrame();
+        scheduleFrame();
+    });
 }
 
 void SettingsPreviewView::paintEvent(QPaintEvent*)
@@ -265,8 +393,33 @@ void SettingsPreviewView::paintEvent(QPaintEvent*)
     p.setBrush(Qt::black);
     p.drawRoundedRect(QRectF(rect()), 12, 12);
     p.setPen(Qt::white);
-    p.setFont(systemUiFont(m_geometry.fontSize, QFont::Medium));
-    p.drawText(QRectF(rect()).adjusted(14, 10, -14, -10), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_sample);
+    p.setFont(systemUiFont(shownGeometry().fontSize, QFont::Medium));
+    p.drawText(QRectF(rect()).adjusted(16, 4, -16, -4), Qt::AlignCenter | Qt::TextWordWrap, m_sample);
+}
+
+bool desktopReducesMotion()
+{
+    // KDE: the animation speed slider at "instant" writes a factor of 0.
+    const QString kdeGlobals = QStandardPaths::locate(QStandardPaths::GenericConfigLocation, QStringLiteral("kdeglobals"));
+    if (!kdeGlobals.isEmpty()) {
+        const QSettings kde(kdeGlobals, QSettings::IniFormat);
+        bool ok = false;
+        const double factor = kde.value(QStringLiteral("KDE/AnimationDurationFactor")).toDouble(&ok);
+        if (ok && factor <= 0)
+            return true;
+    }
+    // GNOME and the desktops built on its settings.
+    const QString gsettings = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
+    if (gsettings.isEmpty())
+        return false;
+    QProcess query;
+    query.start(gsettings, { QStringLiteral("get"), QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations") });
+    if (!query.waitForFinished(500)) {
+        query.kill();
+        query.waitForFinished(100);
+        return false;
+    }
+    return query.exitCode() == 0 && query.readAllStandardOutput().trimmed() == "false";
 }
 
 QPixmap badgePixmap(SettingsCategory category, BadgeColour colour, int size, qreal devicePixelRatio)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/MainLoop.h"
+#include "core/SpringValue.h"
 #include "desktop/SettingsCenter.h"
 #include "desktop/SettingsPreview.h"
 
@@ -8,6 +10,12 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QButtonGroup;
+class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
 
@@ -57,20 +65,68 @@ private:
     QString m_description;
 };
 
+// A segmented picker: one checkable button per option side by side, at most one checked (none
+// when the stored value is none of the options). Each segment takes Tab; the arrow keys move
+// the choice to the neighbouring segment, as in a radio group.
+class SegmentedPicker final : public QWidget {
+public:
+    SegmentedPicker();
+
+    void addItem(const QString& text);
+    void setItemText(int index, const QString& text);
+    int count() const { return static_cast<int>(m_buttons.size()); }
+    QPushButton* segment(int index) const { return m_buttons[static_cast<size_t>(index)]; }
+    // -1 when none is checked.
+    int currentIndex() const;
+    // Checks the segment without reporting it; -1 unchecks all.
+    void setCurrentIndex(int index);
+
+    // Called when the user picks a segment (click, Space or an arrow key).
+    std::function<void(int)> onActivated;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void activate(int index);
+
+    QHBoxLayout* m_row;
+    QButtonGroup* m_group;
+    std::vector<QPushButton*> m_buttons;
+};
+
 // The miniature of the prompter panel: a black rounded rectangle of the preview's size with
-// the sample text in white at the preview's font size.
+// the sample text in white at the preview's font size. A new size springs there on the main
+// loop's clock, or jumps when the motion style or the desktop asks for no animation.
 class SettingsPreviewView final : public QWidget {
 public:
-    SettingsPreviewView();
-    void show(const PreviewGeometry& geometry, const QString& sample);
+    explicit SettingsPreviewView(MainLoop& loop);
+    void show(const PreviewGeometry& geometry, const QString& sample, const PreviewAnimation& animation);
+
+    // Where the preview is drawn now, and where it is going.
+    PreviewGeometry shownGeometry() const;
+    PreviewGeometry targetGeometry() const { return m_target; }
+    bool isAnimating() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    PreviewGeometry m_geometry;
+    void applyFrame();
+    void scheduleFrame();
+
+    MainLoop& m_loop;
+    PreviewGeometry m_target;
+    PreviewAnimation m_animation;
+    std::optional<SpringValue> m_height;
+    std::optional<SpringValue> m_font;
     QString m_sample;
+    TimerHandle m_nextFrame;
 };
+
+// Whether the desktop asks applications to keep still (GNOME's "enable-animations" off, or
+// KDE's animation speed at "instant"). Read when asked; cheap enough for a window's opening.
+bool desktopReducesMotion();
 
 // A category's sidebar badge: a rounded square of its colour with the category's white symbol.
 QPixmap badgePixmap(SettingsCategory category, BadgeColour colour, int size, qreal devicePixelRatio);

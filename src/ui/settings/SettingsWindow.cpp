@@ -142,6 +142,7 @@ SettingsWindow::~SettingsWindow() = default;
 
 void SettingsWindow::open()
 {
+    m_reduceMotion = desktopReducesMotion();
     refreshAll();
     show();
     raise();
@@ -377,38 +378,56 @@ QWidget* SettingsWindow::sliderRow(const SettingsControl& control)
 
 QWidget* SettingsWindow::pickerRow(const SettingsControl& control)
 {
-    auto* combo = new QComboBox;
-    for (const PickerOption& option : control.options)
-        combo->addItem(QString::fromUtf8(option.fixedLabel.data(), int(option.fixedLabel.size())));
+    // Both kinds of picker behind the same three verbs, so binding them is written once.
+    QWidget* picker = nullptr;
+    std::function<void(int, const QString&)> setText;
+    std::function<void(int)> setCurrent;
+    if (control.kind == ControlKind::segmentedPicker) {
+        auto* segments = new SegmentedPicker;
+        for (const PickerOption& option : control.options)
+            segments->addItem(QString::fromUtf8(option.fixedLabel.data(), int(option.fixedLabel.size())));
+        QPointer<SegmentedPicker> guarded(segments);
+        setText = [guarded](int i, const QString& text) {
+            if (guarded)
+                guarded->setItemText(i, text);
+        };
+        setCurrent = [guarded](int i) {
+            if (guarded)
+                guarded->setCurrentIndex(i);
+        };
+        segments->onActivated = [this, &control](int index) { pick(control, index); };
+        picker = segments;
+    } else {
+        auto* combo = new QComboBox;
+        for (const PickerOption& option : control.options)
+            combo->addItem(QString::fromUtf8(option.fixedLabel.data(), int(option.fixedLabel.size())));
+        QPointer<QComboBox> guarded(combo);
+        setText = [guarded](int i, const QString& text) {
+            if (guarded)
+                guarded->setItemText(i, text);
+        };
+        setCurrent = [guarded](int i) {
+            if (!guarded)
+                return;
+            const QSignalBlocker blocker(guarded.data());
+            guarded->setCurrentIndex(i);
+        };
+        connect(combo, &QComboBox::activated, this, [this, &control](int index) { pick(control, index); });
+        picker = combo;
+    }
     if (control.width > 0)
-        combo->setFixedWidth(control.width);
-    QPointer<QComboBox> guarded(combo);
-    m_relabel.push_back([this, guarded, &control] {
-        if (!guarded)
-            return;
+        picker->setFixedWidth(control.width);
+    m_relabel.push_back([this, setText, &control] {
         for (size_t i = 0; i < control.options.size(); ++i) {
             if (control.options[i].labelKey)
-                guarded->setItemText(int(i), qt(m_delegate.localization().text(*control.options[i].labelKey)));
+                setText(int(i), qt(m_delegate.localization().text(*control.options[i].labelKey)));
         }
     });
 
     const bool language = control.binding.target == BindingTarget::interfaceLanguage;
     if (language)
-        m_languagePicker = combo;
-    connect(combo, &QComboBox::activated, this, [this, &control, language](int index) {
-        if (index < 0 || static_cast<size_t>(index) >= control.options.size())
-            return;
-        const std::string_view value = control.options[static_cast<size_t>(index)].value;
-        if (language) {
-            if (const auto chosen = appLanguageFromRawValue(value))
-                m_delegate.localization().setLanguage(*chosen);
-        } else {
-            writePickerValue(m_delegate.model(), control.binding.settingKey, value);
-        }
-    });
-    m_bound.push_back({ &control, nullptr, combo, [this, guarded, &control, language] {
-                           if (!guarded)
-                               return;
+        m_languagePicker = picker;
+    m_bound.push_back({ &control, nullptr, picker, [this, setCurrent, &control, language] {
                            const std::optional<std::string_view> value = language
                                ? std::optional(rawValue(m_delegate.localization().currentLanguage()))
                                : pickerValue(m_delegate.model(), control.binding.settingKey);
@@ -417,12 +436,24 @@ QWidget* SettingsWindow::pickerRow(const SettingsControl& control)
                                if (value && control.options[i].value == *value)
                                    index = int(i);
                            }
-                           const QSignalBlocker blocker(guarded.data());
-                           guarded->setCurrentIndex(index);
+                           setCurrent(index);
                        } });
-    QWidget* row = titledRow(control, combo);
+    QWidget* row = titledRow(control, picker);
     m_bound.back().row = row;
     return row;
+}
+
+void SettingsWindow::pick(const SettingsControl& control, int index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= control.options.size())
+        return;
+    const std::string_view value = control.options[static_cast<size_t>(index)].value;
+    if (control.binding.target == BindingTarget::interfaceLanguage) {
+        if (const auto chosen = appLanguageFromRawValue(value))
+            m_delegate.localization().setLanguage(*chosen);
+    } else {
+        writePickerValue(m_delegate.model(), control.binding.settingKey, value);
+    }
 }
 
 QWidget* SettingsWindow::screenRow(const SettingsControl& control)
@@ -502,7 +533,7 @@ QWidget* SettingsWindow::previewControl()
     auto* column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    auto* preview = new SettingsPreviewView;
+    auto* preview = new SettingsPreviewView(m_delegate.loop());
     auto* caption = new QLabel;
     caption->setAlignment(Qt::AlignHCenter);
     caption->setForegroundRole(QPalette::PlaceholderText);
@@ -516,7 +547,7 @@ QWidget* SettingsWindow::previewControl()
             return;
         const PrompterModel& model = m_delegate.model();
         guardedPreview->show(previewGeometry(model.overlayWidth(), model.overlayHeight(), model.fontSize()),
-            qt(m_delegate.localization().text(LK::previewSample)));
+            qt(m_delegate.localization().text(LK::previewSample)), previewAnimation(model.motionStyle(), m_reduceMotion));
         guardedCaption->setText(qt(previewCaption(model.overlayWidth(), model.overlayHeight(), model.fontSize())));
     };
     m_relabel.push_back(refresh);
@@ -531,8 +562,18 @@ QWidget* SettingsWindow::shortcutReference()
     auto* column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
+    // Where the desktop owns the keys, every chord "fails": instead of striking them all
+    // through, say how to bind them there and show each row's command.
+    const bool desktopBinds = m_delegate.hotkeysBoundByDesktop();
+    if (desktopBinds) {
+        auto* hint = relabelled(LK::shortcutsWaylandHint, new QLabel);
+        hint->setObjectName(QStringLiteral("shortcutsWaylandHint"));
+        hint->setWordWrap(true);
+        hint->setFont(scaledFont(this, 0.85));
+        column->addWidget(hint);
+    }
     std::set<ShortcutCommand> taken;
-    if (const GlobalHotkeyManager* hotkeys = m_delegate.hotkeyManager()) {
+    if (const GlobalHotkeyManager* hotkeys = m_delegate.hotkeyManager(); hotkeys && !desktopBinds) {
         for (ShortcutCommand command : hotkeys->failedRegistrations())
             taken.insert(command);
     }
@@ -566,6 +607,12 @@ QWidget* SettingsWindow::shortcutReference()
         row->setSpacing(12);
         row->addWidget(chord);
         row->addWidget(relabelled(reference.labelKey, new QLabel), 1);
+        if (desktopBinds && reference.command) {
+            auto* command = new QLabel(qt(reference.desktopCommand()));
+            command->setFont(chordFont);
+            command->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            row->addWidget(command);
+        }
         column->addLayout(row);
     }
     return holder;

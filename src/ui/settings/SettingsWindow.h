@@ -67,6 +67,8 @@ private:
     QWidget* previewControl();
     QWidget* shortcutReference();
     QWidget* titledRow(const SettingsControl& control, QWidget* field);
+    // The user chose option `index` of a picker.
+    void pick(const SettingsControl& control, int index);
     QLabel* relabelled(LK key, QLabel* label);
     void relabel();
     void refreshAll();
@@ -84,6 +86,8 @@ private:
     QWidget* m_languagePicker = nullptr;
     QWidget* m_loginToggle = nullptr;
     QLabel* m_loginError = nullptr;
+    // Read from the desktop each time the window opens.
+    bool m_reduceMotion = false;
     std::vector<Bound> m_bound;
     // Relabels a widget in the interface's language: run after every language change.
     std::vector<std::function<void()>> m_relabel;

@@ -3,7 +3,9 @@
 // interface language.
 
 #include "ui/settings/SettingsWindow.h"
+#include "ui/settings/SettingsWidgets.h"
 
+#include "FakeHotkeyBackend.h"
 #include "PanelWorld.h"
 
 #include "desktop/SettingsControlState.h"
@@ -17,6 +19,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QSlider>
+#include <QTest>
+
+#include <set>
 
 using namespace tavilo;
 
@@ -69,6 +74,8 @@ TEST_F(SettingsWindowTest, EveryPageHoldsItsCardsAndBoundControls)
                     EXPECT_NE(qobject_cast<QSlider*>(widget), nullptr) << key;
                     break;
                 case ControlKind::segmentedPicker:
+                    EXPECT_NE(dynamic_cast<SegmentedPicker*>(widget), nullptr) << key;
+                    break;
                 case ControlKind::menuPicker:
                 case ControlKind::screenMenu:
                     EXPECT_NE(qobject_cast<QComboBox*>(widget), nullptr) << key;
@@ -124,7 +131,7 @@ TEST_F(SettingsWindowTest, ChangesMadeElsewhereShowAtOnce)
     app.model().privacyModeEnabled = false;
     EXPECT_FALSE(qobject_cast<QCheckBox*>(window.controlWidget("privacyModeEnabled"))->isChecked());
     app.model().scrollMode = ScrollMode::stopAtEnd;
-    EXPECT_EQ(qobject_cast<QComboBox*>(window.controlWidget("scrollMode"))->currentIndex(), 1);
+    EXPECT_EQ(dynamic_cast<SegmentedPicker*>(window.controlWidget("scrollMode"))->currentIndex(), 1);
 
     // Conditions: the countdown's length greys out with no countdown; the target shows only
     // for a count-down timer; the summary follows the statistics switch.
@@ -151,12 +158,10 @@ TEST_F(SettingsWindowTest, TheLanguagePickerSwitchesTheInterfaceAndTheWindowRela
     const QString chineseTitle = window.windowTitle();
     EXPECT_TRUE(cardTitles(window, SettingsCategory::general).contains(QStringLiteral("语言")));
 
-    auto* picker = qobject_cast<QComboBox*>(window.languagePicker());
+    auto* picker = dynamic_cast<SegmentedPicker*>(window.languagePicker());
     ASSERT_NE(picker, nullptr);
-    const int english = picker->findText(QStringLiteral("English"));
-    ASSERT_GE(english, 0);
-    picker->setCurrentIndex(english);
-    emit picker->activated(english);
+    ASSERT_EQ(picker->segment(1)->text(), QStringLiteral("English"));
+    picker->segment(1)->click();
 
     EXPECT_EQ(app.localization().currentLanguage(), AppLanguage::en);
     EXPECT_NE(window.windowTitle(), chineseTitle);
@@ -166,7 +171,8 @@ TEST_F(SettingsWindowTest, TheLanguagePickerSwitchesTheInterfaceAndTheWindowRela
 
     // Switched back elsewhere (the tray), the picker follows.
     app.localization().setLanguage(AppLanguage::zhHans);
-    EXPECT_EQ(picker->currentText(), QStringLiteral("简体中文"));
+    EXPECT_EQ(picker->currentIndex(), 0);
+    EXPECT_EQ(picker->segment(0)->text(), QStringLiteral("简体中文"));
     EXPECT_TRUE(cardTitles(window, SettingsCategory::general).contains(QStringLiteral("语言")));
 }
 
@@ -222,4 +228,127 @@ TEST_F(SettingsWindowTest, AStoredScreenThatIsGoneSelectsNothingAndAutomaticCanB
     emit screens->activated(0);
     EXPECT_EQ(app.model().selectedScreenID(), 0u);
     EXPECT_EQ(screens->currentIndex(), 0);
+}
+
+TEST_F(SettingsWindowTest, EveryControlIsReachedWithTabAndSegmentsMoveWithTheArrowKeys)
+{
+    SettingsWindow window(app, autostart());
+    window.open();
+    for (const SettingsPage& page : settingsPages()) {
+        window.showPage(page.category);
+        // The widgets Tab visits on this page, in the order it visits them.
+        std::set<QWidget*> reached;
+        QWidget* at = &window;
+        do {
+            at = at->nextInFocusChain();
+            if ((at->focusPolicy() & Qt::TabFocus) && at->isVisibleTo(&window) && at->isEnabled())
+                reached.insert(at);
+        } while (at != &window);
+        for (const SettingsCard& card : page.cards) {
+            for (const SettingsControl& control : card.controls) {
+                if (control.binding.target != BindingTarget::modelSetting)
+                    continue;
+                QWidget* widget = window.controlWidget(control.binding.settingKey);
+                if (!widget->isVisibleTo(&window) || !widget->isEnabled())
+                    continue;
+                std::vector<QWidget*> focusable { widget };
+                if (auto* segments = dynamic_cast<SegmentedPicker*>(widget)) {
+                    focusable.clear();
+                    for (int i = 0; i < segments->count(); ++i)
+                        focusable.push_back(segments->segment(i));
+                } else if (control.kind == ControlKind::displayModeCards) {
+                    focusable.clear();
+                    for (QPushButton* modeCard : widget->findChildren<QPushButton*>())
+                        focusable.push_back(modeCard);
+                }
+                for (QWidget* each : focusable)
+                    EXPECT_TRUE(reached.contains(each)) << control.binding.settingKey;
+            }
+        }
+    }
+
+    // The scroll mode's segments: Right picks the next one, Left the one before.
+    window.showPage(SettingsCategory::prompting);
+    app.model().scrollMode = ScrollMode::infinite;
+    auto* scrollMode = dynamic_cast<SegmentedPicker*>(window.controlWidget("scrollMode"));
+    ASSERT_NE(scrollMode, nullptr);
+    pressKey(scrollMode->segment(0), Qt::Key_Right);
+    EXPECT_EQ(app.model().scrollMode(), ScrollMode::stopAtEnd);
+    pressKey(scrollMode->segment(1), Qt::Key_Right);
+    EXPECT_EQ(app.model().scrollMode(), ScrollMode::stopAtEnd);
+    pressKey(scrollMode->segment(1), Qt::Key_Left);
+    EXPECT_EQ(app.model().scrollMode(), ScrollMode::infinite);
+}
+
+TEST_F(SettingsWindowTest, EscapeAndControlWCloseTheWindow)
+{
+    SettingsWindow window(app, autostart());
+    for (const QKeyCombination keys : { QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::ControlModifier, Qt::Key_W) }) {
+        window.open();
+        QApplication::setActiveWindow(&window);
+        window.controlWidget("adaptiveFontSize")->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(window.isVisible());
+        QTest::keyClick(QApplication::focusWidget(), keys.key(), keys.keyboardModifiers());
+        EXPECT_FALSE(window.isVisible()) << QKeySequence(keys).toString().toStdString();
+    }
+}
+
+TEST_F(SettingsWindowTest, ThePreviewSpringsToANewSizeOrJumpsWhenMotionIsMinimal)
+{
+    app.model().overlayWidth = 600;
+    app.model().overlayHeight = 150;
+    app.model().fontSize = 20;
+    app.model().motionStyle = MotionStyle::standard;
+    SettingsWindow window(app, autostart());
+    window.open();
+    // The view has no meta-object of its own, so it is found by its C++ type.
+    SettingsPreviewView* preview = nullptr;
+    for (QWidget* child : window.pageWidget(SettingsCategory::appearance)->findChildren<QWidget*>())
+        preview = preview ? preview : dynamic_cast<SettingsPreviewView*>(child);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->shownGeometry(), previewGeometry(600, 150, 20));
+    EXPECT_EQ(preview->height(), 90);
+
+    app.model().overlayHeight = 300; // 180 high
+    EXPECT_TRUE(preview->isAnimating());
+    loop.advance(std::chrono::milliseconds(48));
+    EXPECT_GT(preview->height(), 90);
+    EXPECT_LT(preview->height(), 180);
+    loop.advance(std::chrono::seconds(2));
+    EXPECT_FALSE(preview->isAnimating());
+    EXPECT_EQ(preview->height(), 180);
+
+    app.model().motionStyle = MotionStyle::minimal;
+    app.model().fontSize = 30;
+    EXPECT_FALSE(preview->isAnimating());
+    EXPECT_DOUBLE_EQ(preview->shownGeometry().fontSize, previewGeometry(600, 300, 30).fontSize);
+}
+
+TEST_F(SettingsWindowTest, WhereTheDesktopOwnsTheKeysTheShortcutsPageSaysHowToBindEachCommand)
+{
+    FakeHotkeyBackend backend;
+    backend.desktopBindsKeys = true;
+    app.setHotkeyBackend(&backend);
+    app.localization().setLanguage(AppLanguage::en);
+    SettingsWindow window(app, autostart());
+    window.open();
+    QWidget* page = window.pageWidget(SettingsCategory::shortcuts);
+    auto* hint = page->findChild<QLabel*>(QStringLiteral("shortcutsWaylandHint"));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->text().startsWith(QStringLiteral("This is a Wayland session")));
+    QStringList commands;
+    for (const QLabel* label : page->findChildren<QLabel*>()) {
+        if (label->text().startsWith(QStringLiteral("tavilo --command ")))
+            commands << label->text();
+    }
+    EXPECT_TRUE(commands.contains(QStringLiteral("tavilo --command startPause")));
+    const auto rows = shortcutReferenceRows();
+    EXPECT_EQ(commands.size(), std::count_if(rows.begin(), rows.end(), [](const auto& row) { return row.command.has_value(); }));
+
+    // On X11 neither shows.
+    FakeHotkeyBackend x11;
+    app.setHotkeyBackend(&x11);
+    SettingsWindow plain(app, autostart());
+    EXPECT_EQ(plain.pageWidget(SettingsCategory::shortcuts)->findChild<QLabel*>(QStringLiteral("shortcutsWaylandHint")), nullptr);
 }

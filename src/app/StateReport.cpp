@@ -18,6 +18,7 @@ std::string stateJson(const PrompterModel& model, const std::vector<PanelDescrip
     state["displayMode"] = caseName(model.displayMode());
     state["isOverlayVisible"] = model.isOverlayVisible();
     state["speedPointsPerSecond"] = model.speedPointsPerSecond();
+    state["fontSize"] = model.fontSize();
     state["scriptCharacters"] = graphemeCount(model.script());
 
     ordered_json byName = ordered_json::object();

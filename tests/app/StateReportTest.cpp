@@ -41,6 +41,7 @@ TEST(StateReport, CarriesTheRunTheModesTheScriptLengthAndEachPanel)
     // Eight characters: an emoji with its skin tone and an e with a combining accent count once each.
     model.script = "Hi 👍🏽 e\xcc\x81你好";
     model.speedPointsPerSecond = 95;
+    model.fontSize = 27;
     model.displayMode = DisplayMode::floating;
     model.isOverlayVisible = false;
     model.start();
@@ -55,6 +56,7 @@ TEST(StateReport, CarriesTheRunTheModesTheScriptLengthAndEachPanel)
     EXPECT_EQ(state["displayMode"], "floating");
     EXPECT_EQ(state["isOverlayVisible"], false);
     EXPECT_EQ(state["speedPointsPerSecond"], 95.0);
+    EXPECT_EQ(state["fontSize"], 27.0);
     EXPECT_EQ(state["scriptCharacters"], 8);
     EXPECT_EQ(state["panels"]["notch"],
         json::parse(R"({"visible": true, "frame": {"x": 420, "y": 0, "width": 600, "height": 150}, "screen": "HDMI-1"})"));

@@ -238,7 +238,24 @@ void DisplayModeCardButton::paintEvent(QPaintEvent*)
     else
         p.drawRoundedRect(QRectF(icon.left() + 8, icon.top() + 6, 16, 10), 2, 2);
 
-    const QRectF text(56, 12, width() - 68, height() - 24);
+    // The selection mark in the top right corner: a filled circle with a tick when chosen.
+    const QRectF mark(width() - 30, 12, 18, 18);
+    if (isChecked()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(accent);
+        p.drawEllipse(mark);
+        p.setPen(QPen(palette().color(QPalette::HighlightedText), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({ QPointF(mark.left() + 5, mark.center().y() + 0.5),
+            QPointF(mark.left() + 8, mark.bottom() - 5), QPointF(mark.right() - 4.5, mark.top() + 5.5) }));
+    } else {
+        QColor ring = palette().color(QPalette::WindowText);
+        ring.setAlphaF(0.5f);
+        p.setPen(QPen(ring, 1.2));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(mark.adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+
+    const QRectF text(56, 12, width() - 68 - 26, height() - 24);
     p.setPen(palette().color(QPalette::WindowText));
     p.setFont(scaledFont(this, 1.0, QFont::DemiBold));
     const QFontMetricsF titleMetrics(p.font());
@@ -250,6 +267,73 @@ void DisplayModeCardButton::paintEvent(QPaintEvent*)
                    text.height() - titleMetrics.height() - 4),
         Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_description);
 }
+
+namespace {
+
+// One segment: the desktop's button colours, the chosen one filled with the selection colour,
+// the outer corners of the first and last rounded so the row reads as one control.
+class SegmentButton final : public QPushButton {
+public:
+    enum class Position { only, first, middle, last };
+
+    explicit SegmentButton(const QString& text)
+        : QPushButton(text)
+    {
+        setCheckable(true);
+        setFocusPolicy(Qt::StrongFocus);
+        setMinimumHeight(26);
+    }
+
+    void setPosition(Position position)
+    {
+        m_position = position;
+        update();
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        return { metrics.horizontalAdvance(text()) + 24, std::max(26, metrics.height() + 10) };
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QPalette& pal = palette();
+        const bool chosen = isChecked();
+        const QColor fill = chosen ? pal.color(QPalette::Highlight)
+                                   : (isDown() ? pal.color(QPalette::Midlight) : pal.color(QPalette::Button));
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const double radius = 5;
+        const bool roundLeft = m_position == Position::only || m_position == Position::first;
+        const bool roundRight = m_position == Position::only || m_position == Position::last;
+        QPainterPath shape;
+        shape.addRoundedRect(box, radius, radius);
+        // Square off the inner sides by adding plain rectangles over the rounded corners.
+        if (!roundLeft)
+            shape.addRect(QRectF(box.left(), box.top(), radius * 2, box.height()));
+        if (!roundRight)
+            shape.addRect(QRectF(box.right() - radius * 2, box.top(), radius * 2, box.height()));
+        shape.setFillRule(Qt::WindingFill);
+        p.setPen(QPen(chosen ? pal.color(QPalette::Highlight).darker(115) : pal.color(QPalette::Mid), 1));
+        p.setBrush(isEnabled() ? fill : pal.color(QPalette::Disabled, QPalette::Button));
+        p.drawPath(shape.simplified());
+        if (hasFocus()) {
+            p.setPen(QPen(chosen ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::Highlight), 1, Qt::DotLine));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(box.adjusted(3, 3, -3, -3), 3, 3);
+        }
+        p.setPen(chosen ? pal.color(QPalette::HighlightedText) : pal.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+private:
+    Position m_position = Position::only;
+};
+
+} // namespace
 
 SegmentedPicker::SegmentedPicker()
     : m_row(new QHBoxLayout(this))
@@ -263,13 +347,16 @@ SegmentedPicker::SegmentedPicker()
 
 void SegmentedPicker::addItem(const QString& text)
 {
-    auto* button = new QPushButton(text);
-    button->setCheckable(true);
-    button->setFocusPolicy(Qt::StrongFocus);
+    auto* button = new SegmentButton(text);
     button->installEventFilter(this);
     m_group->addButton(button, count());
     m_row->addWidget(button, 1);
     m_buttons.push_back(button);
+    for (size_t i = 0; i < m_buttons.size(); ++i) {
+        using P = SegmentButton::Position;
+        const P position = m_buttons.size() == 1 ? P::only : i == 0 ? P::first : i + 1 == m_buttons.size() ? P::last : P::middle;
+        static_cast<SegmentButton*>(m_buttons[i])->setPosition(position);
+    }
 }
 
 void SegmentedPicker::setItemText(int index, const QString& text)

@@ -93,6 +93,8 @@ SettingsWindow::SettingsWindow(AppDelegate& delegate, std::filesystem::path auto
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        // Tab from the sidebar goes straight to the page's first control; the wheel still scrolls.
+        scroll->setFocusPolicy(Qt::NoFocus);
         QWidget* content = buildPage(page);
         scroll->setWidget(content);
         m_pageWidgets.push_back(content);
@@ -144,9 +146,13 @@ void SettingsWindow::open()
 {
     m_reduceMotion = desktopReducesMotion();
     refreshAll();
+    const bool wasVisible = isVisible();
     show();
     raise();
     activateWindow();
+    // A keyboard user starts in the sidebar: arrows choose the page, Tab goes into it.
+    if (!wasVisible)
+        m_sidebar->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void SettingsWindow::showPage(SettingsCategory category)

@@ -18,6 +18,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QSlider>
 #include <QTest>
 
@@ -266,6 +267,13 @@ TEST_F(SettingsWindowTest, EveryControlIsReachedWithTabAndSegmentsMoveWithTheArr
             }
         }
     }
+
+    // From the sidebar, Tab goes to the page's first control.
+    window.showPage(SettingsCategory::appearance);
+    QApplication::setActiveWindow(&window);
+    window.findChild<QListWidget*>()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), window.controlWidget("fontSize"));
 
     // The scroll mode's segments: Right picks the next one, Left the one before.
     window.showPage(SettingsCategory::prompting);

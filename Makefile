@@ -1,7 +1,7 @@
 # Two commands do all the set-up on a fresh Debian machine:
 #   make run    builds Tavilo (Release) and starts it
 #   make test   builds with AddressSanitizer + UndefinedBehaviorSanitizer, warnings as errors, and runs every test
-.PHONY: run test build clean fuzz
+.PHONY: run test build clean fuzz package package-check
 
 RELEASE_DIR := build/release
 TEST_DIR    := build/test
@@ -34,3 +34,22 @@ FUZZ_SECONDS ?= 600
 fuzz:
 	@tools/ensure-packages.sh fuzz
 	tools/fuzz.sh $(FUZZ_SECONDS)
+
+# The Debian package, build/tavilo_<version>_amd64.deb, from a Release build installed under /usr;
+# its desktop entry and AppStream metadata are validated on the way.
+PACKAGE_DIR := build/package
+package:
+	@tools/ensure-packages.sh package
+	cmake -S . -B $(PACKAGE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DTAVILO_BUILD_TESTS=OFF -DTAVILO_BUILD_BENCH=OFF
+	cmake --build $(PACKAGE_DIR) -j $(JOBS)
+	desktop-file-validate resources/tavilo.desktop
+	appstream-util validate-relax --nonet resources/app.tavilo.Tavilo.metainfo.xml
+	cd $(PACKAGE_DIR) && cpack -G DEB
+	cp $(PACKAGE_DIR)/tavilo_*_amd64.deb build/
+	@ls build/tavilo_*_amd64.deb
+
+# Installs that package into a fresh Debian 12 made with debootstrap and starts Tavilo there.
+package-check: package
+	@tools/ensure-packages.sh package-check
+	tools/package-check.sh build/$$(cd build && ls tavilo_*_amd64.deb | tail -1)

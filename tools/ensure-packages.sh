@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a make target needs, when any is missing.
-# Usage: ensure-packages.sh run|test|fuzz
+# Usage: ensure-packages.sh run|test|fuzz|package|package-check
 # As root it installs them with apt-get; otherwise it prints the exact command and stops.
 set -euo pipefail
 
@@ -10,13 +10,18 @@ runtime=(xvfb xauth fonts-noto-cjk)
 # pandoc reads the RTF that Tavilo writes, as another program would.
 # clang's libFuzzer and sanitizer runtimes for the fuzz programs.
 fuzzing=(clang libclang-rt-dev)
-testing=(libgtest-dev libgmock-dev libbenchmark-dev xdotool xclip x11-utils x11-xkb-utils trayer desktop-file-utils pandoc)
+# dpkg-shlibdeps for the package's dependencies, the two validators of its desktop metadata, and
+# debootstrap for the clean system the package is tried in.
+packaging=(dpkg-dev desktop-file-utils appstream-util)
+testing=(libgtest-dev libgmock-dev libbenchmark-dev xdotool xclip x11-utils x11-xkb-utils trayer desktop-file-utils appstream-util pandoc)
 
 case "${1:-}" in
   run)  wanted=("${build[@]}" "${runtime[@]}") ;;
   test) wanted=("${build[@]}" "${runtime[@]}" "${testing[@]}") ;;
   fuzz) wanted=("${build[@]}" "${fuzzing[@]}") ;;
-  *) echo "usage: $0 run|test|fuzz" >&2; exit 2 ;;
+  package) wanted=("${build[@]}" "${packaging[@]}") ;;
+  package-check) wanted=("${build[@]}" "${packaging[@]}" debootstrap) ;;
+  *) echo "usage: $0 run|test|fuzz|package|package-check" >&2; exit 2 ;;
 esac
 
 missing=()

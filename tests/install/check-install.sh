@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs a build into a temporary DESTDIR with prefix /usr and checks that exactly the
-# binary, the desktop entry and the icons land where desktops look for them, that every PNG
-# has its size, and that the installed binary runs.
+# binary, the desktop entry, the icons, the AppStream metadata, the manual page and the
+# copyright file land where desktops and Debian look for them, that every PNG has its size, and
+# that the installed binary runs.
 # Usage: check-install.sh CMAKE BUILD_DIR
 set -euo pipefail
 
@@ -18,6 +19,9 @@ expected=(
   usr/share/applications/tavilo.desktop
   usr/share/icons/hicolor/scalable/apps/tavilo.svg
   usr/share/icons/hicolor/symbolic/apps/tavilo-symbolic.svg
+  usr/share/metainfo/app.tavilo.Tavilo.metainfo.xml
+  usr/share/man/man1/tavilo.1.gz
+  usr/share/doc/tavilo/copyright
 )
 for size in "${sizes[@]}"; do
   expected+=("usr/share/icons/hicolor/${size}x${size}/apps/tavilo.png")

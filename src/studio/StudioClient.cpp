@@ -207,6 +207,12 @@ TransferOutcome runTransfer(const TransferSpec& spec, TransferControl& control, 
     curl_easy_setopt(handle, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+#if LIBCURL_VERSION_NUM >= 0x075700
+    // A transfer cancelled while its name is being resolved would otherwise wait for the
+    // resolver thread to finish (up to the system resolver's own timeout) before this worker
+    // can end; with this the resolver thread is left to end by itself.
+    curl_easy_setopt(handle, CURLOPT_QUICK_EXIT, 1L);
+#endif
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, milliseconds(spec.firstByte));
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, milliseconds(spec.total));
     if (plainHttp) {

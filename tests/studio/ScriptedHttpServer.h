@@ -35,13 +35,13 @@ public:
         enum class Kind { send, pause, stallUntilClosed, reset };
         Kind kind = Kind::send;
         std::string bytes;
-        std::chrono::milliseconds duration {};
+        std::chrono::microseconds duration {};
         // When set, makes the bytes at the moment they are sent (for timestamps).
         std::function<std::string()> make;
     };
     static Step send(std::string bytes) { return Step { Step::Kind::send, std::move(bytes), {}, {} }; }
     static Step sendMade(std::function<std::string()> make) { return Step { Step::Kind::send, {}, {}, std::move(make) }; }
-    static Step pause(std::chrono::milliseconds d) { return Step { Step::Kind::pause, {}, d, {} }; }
+    static Step pause(std::chrono::microseconds d) { return Step { Step::Kind::pause, {}, d, {} }; }
     static Step stallUntilClosed() { return Step { Step::Kind::stallUntilClosed, {}, {}, {} }; }
     static Step reset() { return Step { Step::Kind::reset, {}, {}, {} }; }
 

@@ -40,7 +40,7 @@ struct TransferControl {
     }
 };
 
-struct TransferSpec {
+struct TransferPlan {
     std::string url;
     bool post = false;
     std::string body;
@@ -178,7 +178,7 @@ long milliseconds(Duration d)
 
 // Runs one transfer to its end on the calling (worker) thread. The loop wakes for the
 // network, for the silence limit, and for control.cancel(); it never sleeps.
-TransferOutcome runTransfer(const TransferSpec& spec, TransferControl& control, TransferSink& sink)
+TransferOutcome runTransfer(const TransferPlan& plan, TransferControl& control, TransferSink& sink)
 {
     TransferOutcome outcome;
     const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(), curl_easy_cleanup);
@@ -193,12 +193,12 @@ TransferOutcome runTransfer(const TransferSpec& spec, TransferControl& control, 
     context.handle = handle;
 
     curl_slist* headers = nullptr;
-    for (const std::string& header : spec.headers)
+    for (const std::string& header : plan.headers)
         headers = curl_slist_append(headers, header.c_str());
     const std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerList(headers, curl_slist_free_all);
 
-    const bool plainHttp = spec.url.starts_with("http://");
-    curl_easy_setopt(handle, CURLOPT_URL, spec.url.c_str());
+    const bool plainHttp = plan.url.starts_with("http://");
+    curl_easy_setopt(handle, CURLOPT_URL, plan.url.c_str());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, plainHttp ? "http" : "https");
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
     // Signals are process-wide; timeouts on a worker thread must not use them. The threaded
@@ -213,15 +213,15 @@ TransferOutcome runTransfer(const TransferSpec& spec, TransferControl& control, 
     // can end; with this the resolver thread is left to end by itself.
     curl_easy_setopt(handle, CURLOPT_QUICK_EXIT, 1L);
 #endif
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, milliseconds(spec.firstByte));
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, milliseconds(spec.total));
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, milliseconds(plan.firstByte));
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, milliseconds(plan.total));
     if (plainHttp) {
         curl_easy_setopt(handle, CURLOPT_NOPROXY, "*");
         curl_easy_setopt(handle, CURLOPT_OPENSOCKETFUNCTION, openLoopbackSocket);
     }
-    if (spec.post) {
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(spec.body.size()));
-        curl_easy_setopt(handle, CURLOPT_COPYPOSTFIELDS, spec.body.c_str());
+    if (plan.post) {
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(plan.body.size()));
+        curl_easy_setopt(handle, CURLOPT_COPYPOSTFIELDS, plan.body.c_str());
     } else {
         curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
     }
@@ -237,7 +237,7 @@ TransferOutcome runTransfer(const TransferSpec& spec, TransferControl& control, 
         control.multi = multi.get();
     }
     const Clock::time_point start = Clock::now();
-    const Clock::time_point end = start + spec.total;
+    const Clock::time_point end = start + plan.total;
     std::optional<CURLcode> result;
     while (true) {
         if (control.cancelled) {
@@ -254,7 +254,7 @@ TransferOutcome runTransfer(const TransferSpec& spec, TransferControl& control, 
         if (result || running == 0)
             break;
         const Clock::time_point now = Clock::now();
-        const Clock::time_point quietUntil = context.anyByte ? context.lastByte + spec.silence : start + spec.firstByte;
+        const Clock::time_point quietUntil = context.anyByte ? context.lastByte + plan.silence : start + plan.firstByte;
         const Clock::time_point deadline = std::min(quietUntil, end);
         if (now >= deadline) {
             outcome.timedOut = true;
@@ -550,26 +550,26 @@ std::unique_ptr<StudioStream> StudioClient::stream(const StudioRequest& request,
     state->consumer = std::move(consumer);
     state->control = std::make_shared<TransferControl>();
 
-    TransferSpec spec;
-    spec.url = appendingPath(m_baseURL, "v1/generate");
-    spec.post = true;
-    spec.body = encodeRequest(request);
-    spec.headers = {
+    TransferPlan plan;
+    plan.url = appendingPath(m_baseURL, "v1/generate");
+    plan.post = true;
+    plan.body = encodeRequest(request);
+    plan.headers = {
         "Content-Type: application/json",
         "X-TV-App: tavilo/" + m_options.appVersion,
         "X-TV-Device: " + deviceToken(m_preferences),
         // The body goes at once; no waiting for a "100 Continue".
         "Expect:",
     };
-    spec.firstByte = m_options.timeouts.request;
-    spec.silence = m_options.timeouts.silence;
-    spec.total = m_options.timeouts.resource;
+    plan.firstByte = m_options.timeouts.request;
+    plan.silence = m_options.timeouts.silence;
+    plan.total = m_options.timeouts.resource;
 
     auto finished = std::make_shared<std::atomic<bool>>(false);
     startWorker(
-        [loop = &m_loop, spec = std::move(spec), state, formatTime = m_options.formatTime]() {
+        [loop = &m_loop, plan = std::move(plan), state, formatTime = m_options.formatTime]() {
             GenerateSink sink(*loop, state, formatTime);
-            sink.finish(runTransfer(spec, *state->control, sink));
+            sink.finish(runTransfer(plan, *state->control, sink));
         },
         [state] { state->stop(); }, finished);
     return std::make_unique<ClientStream>(std::move(state));
@@ -578,15 +578,15 @@ std::unique_ptr<StudioStream> StudioClient::stream(const StudioRequest& request,
 void StudioClient::checkHealth(std::function<void(bool healthy)> done)
 {
     auto control = std::make_shared<TransferControl>();
-    TransferSpec spec;
-    spec.url = appendingPath(m_baseURL, "v1/health");
-    spec.firstByte = m_options.timeouts.health;
-    spec.silence = m_options.timeouts.health;
-    spec.total = m_options.timeouts.health;
+    TransferPlan plan;
+    plan.url = appendingPath(m_baseURL, "v1/health");
+    plan.firstByte = m_options.timeouts.health;
+    plan.silence = m_options.timeouts.health;
+    plan.total = m_options.timeouts.health;
     startWorker(
-        [loop = &m_loop, spec = std::move(spec), control, shared = m_shared, done = std::move(done)]() mutable {
+        [loop = &m_loop, plan = std::move(plan), control, shared = m_shared, done = std::move(done)]() mutable {
             StatusSink sink;
-            const TransferOutcome outcome = runTransfer(spec, *control, sink);
+            const TransferOutcome outcome = runTransfer(plan, *control, sink);
             if (outcome.cancelled)
                 return;
             const bool healthy = outcome.headersDone && sink.status() == 200 && !outcome.timedOut

@@ -48,7 +48,9 @@ fi
 gateway_home=$(mktemp -d)
 mkdir -p "$gateway_home/Tavilo"
 printf '{"studioGatewayURL": "not a gateway"}' >"$gateway_home/Tavilo/preferences.json"
-if ! sample=$(XDG_CONFIG_HOME="$gateway_home" "$dest/usr/bin/tavilo" studio --template short-video \
+# Under the sanitizer build the leak checker would fail the run over Qt's process-lifetime
+# allocations (the command runs a Qt event loop), as in the end-to-end tests.
+if ! sample=$(ASAN_OPTIONS=detect_leaks=0 XDG_CONFIG_HOME="$gateway_home" "$dest/usr/bin/tavilo" studio --template short-video \
     --field topic=tests --locale en 2>/dev/null); then
   fail "the installed binary did not generate from its template catalog"
 elif [[ "$sample" != "## Hook"* ]]; then

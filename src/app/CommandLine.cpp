@@ -20,6 +20,58 @@ std::optional<double> parseSeconds(const std::string& text)
     return value;
 }
 
+// The switches after "studio"; returns the error, or nothing when they are sound.
+std::string parseStudio(const std::vector<std::string>& args, CommandLine::Studio& studio)
+{
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const bool hasValue = i + 1 < args.size();
+        const std::string value = hasValue ? args[i + 1] : std::string();
+        auto oneOf = [&](std::initializer_list<const char*> choices) {
+            for (const char* choice : choices) {
+                if (value == choice)
+                    return true;
+            }
+            return false;
+        };
+        if (arg == "--template") {
+            if (!hasValue || value.empty())
+                return "--template needs a template id";
+            studio.templateId = value;
+        } else if (arg == "--field") {
+            const size_t equals = value.find('=');
+            if (!hasValue || equals == std::string::npos || equals == 0)
+                return "--field needs ID=VALUE";
+            studio.fields.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+        } else if (arg == "--duration") {
+            int64_t seconds = 0;
+            const char* end = value.data() + value.size();
+            const auto [ptr, ec] = std::from_chars(value.data(), end, seconds);
+            if (!hasValue || ec != std::errc() || ptr != end || seconds < 1)
+                return "--duration needs a whole number of seconds, not " + quotedForMessage(value);
+            studio.durationSeconds = seconds;
+        } else if (arg == "--tone") {
+            if (!hasValue || !oneOf({ "professional", "warm", "humorous", "energetic" }))
+                return "--tone is one of professional, warm, humorous, energetic";
+            studio.tone = value;
+        } else if (arg == "--locale") {
+            if (!hasValue || !oneOf({ "zh", "en" }))
+                return "--locale is zh or en";
+            studio.locale = value;
+        } else if (arg == "--effort") {
+            if (!hasValue || !oneOf({ "deep", "fast" }))
+                return "--effort is deep or fast";
+            studio.effort = value;
+        } else {
+            return "unknown argument " + quotedForMessage(arg) + " for studio (see tavilo --help)";
+        }
+        ++i;
+    }
+    if (studio.templateId.empty())
+        return "studio needs --template ID";
+    return {};
+}
+
 } // namespace
 
 std::string CommandLine::usage()
@@ -27,6 +79,8 @@ std::string CommandLine::usage()
     return "Usage: tavilo [--follow-diagnostics] [--screenshot PATH] [--quit-after SECONDS] [DOCUMENT]\n"
            "       tavilo outline FILE\n"
            "       tavilo convert IN OUT\n"
+           "       tavilo studio --template ID [--field ID=VALUE]... [--duration SECONDS]\n"
+           "                     [--tone TONE] [--locale zh|en] [--effort deep|fast]\n"
            "       tavilo --command NAME | --command state\n"
            "       tavilo --help | --version\n"
            "\n"
@@ -38,6 +92,10 @@ std::string CommandLine::usage()
            "  outline FILE          print the parsed outline of a UTF-8 text file as JSON\n"
            "  convert IN OUT        read the text of a document (text, Markdown, RTF, DOCX, ODT, PDF…)\n"
            "                        and write it as TXT, MD, RTF, DOCX or ODT, by OUT's extension\n"
+           "  studio                generate a script from a template of the script studio and print\n"
+           "                        it as it arrives; TONE is professional, warm, humorous or\n"
+           "                        energetic; without a gateway address (\"studioGatewayURL\") that\n"
+           "                        is a URL, prints the offline sample\n"
            "  --command NAME        send a hotkey command to the running Tavilo: startPause, reset,\n"
            "                        jumpBack, togglePrivacy, toggleOverlay, speedUp, speedDown,\n"
            "                        cueToggle, cueNext, cuePrev, cueOverview, scriptNext, scriptPrev;\n"
@@ -99,6 +157,12 @@ CommandLine::Result CommandLine::parse(const std::vector<std::string>& args)
             cl.action = Action::convert;
             cl.convertInput = args[1];
             cl.convertOutput = args[2];
+            return Result { cl, {} };
+        } else if (arg == "studio" && i == 0) {
+            cl.action = Action::studio;
+            std::string error = parseStudio(args, cl.studio);
+            if (!error.empty())
+                return fail(std::move(error));
             return Result { cl, {} };
         } else if (!arg.empty() && arg.front() != '-' && !cl.documentToOpen) {
             cl.documentToOpen = arg;

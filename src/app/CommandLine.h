@@ -2,15 +2,17 @@
 
 #include "app/InstanceRequest.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tavilo {
 
 struct CommandLine {
     // `command` and `state` are only for a Tavilo that is already running.
-    enum class Action { run, help, version, outline, convert, command, state };
+    enum class Action { run, help, version, outline, convert, studio, command, state };
 
     Action action = Action::run;
     bool followDiagnostics = false;
@@ -19,6 +21,16 @@ struct CommandLine {
     std::string outlineFile;
     std::string convertInput; // with Action::convert: the document to read
     std::string convertOutput; // and the one to write, its kind named by its extension
+    // With Action::studio: what to generate. Unset choices take the template's defaults.
+    struct Studio {
+        std::string templateId;
+        std::vector<std::pair<std::string, std::string>> fields; // --field id=value, in order
+        std::optional<int64_t> durationSeconds;
+        std::optional<std::string> tone; // a tone's raw value
+        std::optional<std::string> locale; // "zh" or "en"
+        std::optional<std::string> effort; // "deep" or "fast"
+    };
+    Studio studio;
     std::string commandName; // with Action::command: a hotkey command's name ("startPause")
     // With Action::run: a document whose text goes into the prompter, as a paste would ("Open
     // with Tavilo" from a file manager).

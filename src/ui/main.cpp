@@ -13,14 +13,17 @@
 #include "app/CommandLine.h"
 #include "app/ConvertCommand.h"
 #include "app/SessionPlatform.h"
+#include "app/StudioCommand.h"
 #include "app/InstanceRequestHandler.h"
 #include "app/OutlineJson.h"
 #include "base/AppPaths.h"
 #include "base/DurableFile.h"
 #include "platform/x11/X11EventPump.h"
 #include "platform/x11/X11HotkeyBackend.h"
+#include "studio/TemplatesFile.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 
 #include <csignal>
@@ -48,6 +51,30 @@ int printOutline(const std::string& file)
     }
     std::printf("%s\n", outlineJson(CueScript::parse(read.contents)).c_str());
     return 0;
+}
+
+// `tavilo studio`: streams one generation to standard output on an event loop of its own,
+// with no window and no X server needed.
+int runStudio(int argc, char** argv, const CommandLine::Studio& arguments)
+{
+    QCoreApplication app(argc, argv);
+    QtMainLoop loop;
+    const AppPaths paths = AppPaths::fromEnvironment();
+    // Written only the first time, when the device token is created.
+    PreferencesStore preferences(paths.preferencesFile(), nullptr);
+    const TemplateCatalog catalog = loadShippedCatalog();
+    StudioClient::Options options;
+    options.appVersion = TAVILO_VERSION;
+    auto write = [](std::FILE* file) {
+        return [file](std::string_view text) {
+            std::fwrite(text.data(), 1, text.size(), file);
+            std::fflush(file);
+        };
+    };
+    StudioCommand command(loop, preferences, catalog, arguments, write(stdout), write(stderr), options);
+    if (const auto status = command.start([&app](int finished) { app.exit(finished); }))
+        return *status;
+    return app.exec();
 }
 
 QString instanceSocket(const AppPaths& paths)
@@ -107,6 +134,8 @@ int main(int argc, char** argv)
         return printOutline(cl.outlineFile);
     case CommandLine::Action::convert:
         return runConvertCommand(cl.convertInput, cl.convertOutput, stderr);
+    case CommandLine::Action::studio:
+        return runStudio(argc, argv, cl.studio);
     case CommandLine::Action::run:
     case CommandLine::Action::command:
     case CommandLine::Action::state:

@@ -17,6 +17,7 @@ sizes=(16 22 24 32 48 64 128 256)
 expected=(
   usr/bin/tavilo
   usr/share/applications/tavilo.desktop
+  usr/share/tavilo/Templates.json
   usr/share/icons/hicolor/scalable/apps/tavilo.svg
   usr/share/icons/hicolor/symbolic/apps/tavilo-symbolic.svg
   usr/share/metainfo/app.tavilo.Tavilo.metainfo.xml
@@ -46,6 +47,20 @@ if ! version=$("$dest/usr/bin/tavilo" --version); then
 elif [[ "$version" != "tavilo "* ]]; then
   fail "the installed binary printed '$version' for --version"
 fi
+
+# The installed binary finds its template catalog: the offline sample of a shipped template.
+gateway_home=$(mktemp -d)
+mkdir -p "$gateway_home/Tavilo"
+printf '{"studioGatewayURL": "not a gateway"}' >"$gateway_home/Tavilo/preferences.json"
+# Under the sanitizer build the leak checker would fail the run over Qt's process-lifetime
+# allocations (the command runs a Qt event loop), as in the end-to-end tests.
+if ! sample=$(ASAN_OPTIONS=detect_leaks=0 XDG_CONFIG_HOME="$gateway_home" "$dest/usr/bin/tavilo" studio --template short-video \
+    --field topic=tests --locale en 2>/dev/null); then
+  fail "the installed binary did not generate from its template catalog"
+elif [[ "$sample" != "## Hook"* ]]; then
+  fail "the installed binary's studio printed '${sample:0:40}'"
+fi
+rm -rf "$gateway_home"
 
 desktop="$dest/usr/share/applications/tavilo.desktop"
 if [[ -f "$desktop" ]]; then

@@ -358,12 +358,24 @@ void DesktopShell::showFileOperationFailure(const std::string& description)
 
 void DesktopShell::showStorageNotice(const StorageNotice& notice)
 {
+    // On a StatusNotifier panel a tray message is a desktop notification; without a service
+    // that shows it, a window.
+    if (!notice.atLaunch && m_statusNotifier && m_statusNotifier->shown()) {
+        m_statusNotifier->notify(qt(notice.title), qt(notice.message), notice.warning, notice.warning ? 15000 : 5000,
+            [this, notice] { showStorageNoticeWindow(notice); });
+        return;
+    }
     if (!notice.atLaunch && m_tray && m_tray->isVisible() && QSystemTrayIcon::isSystemTrayAvailable()
         && QSystemTrayIcon::supportsMessages()) {
         m_tray->showMessage(qt(notice.title), qt(notice.message),
             notice.warning ? QSystemTrayIcon::Warning : QSystemTrayIcon::Information, notice.warning ? 15000 : 5000);
         return;
     }
+    showStorageNoticeWindow(notice);
+}
+
+void DesktopShell::showStorageNoticeWindow(const StorageNotice& notice)
+{
     // One notice at a time: a newer one replaces what is shown.
     if (m_storageNotice)
         m_storageNotice->close();

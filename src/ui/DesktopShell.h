@@ -79,6 +79,7 @@ private:
     void showXEmbedTray();
     void hideXEmbedTray();
     void popUpTrayMenu();
+    void showStorageNoticeWindow(const StorageNotice& notice);
     // The model changed in a way the tray shows: the menu and the hover text catch up once the
     // current burst of changes is over.
     void trayStateChanged();

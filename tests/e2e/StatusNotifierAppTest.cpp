@@ -13,12 +13,16 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -107,7 +111,8 @@ private:
 class SessionBus {
 public:
     SessionBus()
-        : m_daemon({ "dbus-daemon", "--session", "--nofork", "--print-address=1" })
+        // Its complaint that it may not raise its file limit (as root in a container) is noise here.
+        : m_daemon({ "sh", "-c", "exec dbus-daemon --session --nofork --print-address=1 2>/dev/null" })
     {
         const auto address = m_daemon.readLine(10s);
         if (address && !address->empty()) {
@@ -126,8 +131,10 @@ private:
 // org.kde.StatusNotifierWatcher with a host, as a panel provides it.
 class Watcher {
 public:
-    Watcher()
-        : m_tool({ TAVILO_TRAY_HOST_TOOL, "watch" })
+    // With `notifications`, it is the desktop's notification service too.
+    explicit Watcher(bool notifications = false)
+        : m_tool(notifications ? std::vector<std::string> { TAVILO_TRAY_HOST_TOOL, "watch", "notifications" }
+                               : std::vector<std::string> { TAVILO_TRAY_HOST_TOOL, "watch" })
     {
         m_ready = m_tool.readLine(10s) == "ready";
         m_startedAt = std::chrono::steady_clock::now();
@@ -137,6 +144,11 @@ public:
     std::optional<std::string> nextRegistration(std::chrono::milliseconds timeout)
     {
         return next("registered ", timeout);
+    }
+    // The summary of the next notification shown.
+    std::optional<std::string> nextNotification(std::chrono::milliseconds timeout)
+    {
+        return next("notification ", timeout);
     }
     // Whether the item announces the change `name` (a signal a host listens to) in time.
     bool announces(const std::string& name, std::chrono::milliseconds timeout)
@@ -512,4 +524,51 @@ TEST(StatusNotifierTray, APanelTheWindowManagerClosedComesBackWithOneMenuChoice)
     ASSERT_EQ(hostTool({ "click", *service, "Show Overlay" }), 0);
     app.waitFor([](const json& s) { return s["isOverlayVisible"] == true && s["panels"]["floating"]["visible"] == true; },
         "the panel back after one choice");
+}
+
+TEST(StatusNotifierTray, ASaveThatFailsIsADesktopNotificationOrElseAWindow)
+{
+    // A full disk under the settings: mounting a small one needs root.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    for (const bool withService : { true, false }) {
+        SessionBus bus;
+        ASSERT_TRUE(bus.ready());
+        Watcher watcher(withService);
+        ASSERT_TRUE(watcher.ready());
+        TempDir home;
+        const std::filesystem::path config = home.path() / "config";
+        std::filesystem::create_directories(config);
+        if (::mount("tmpfs", config.c_str(), "tmpfs", 0, "size=256k") != 0)
+            GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+        struct Unmount {
+            std::filesystem::path path;
+            ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+        } unmount { config };
+        std::filesystem::create_directories(config / "Tavilo");
+        std::ofstream(config / "Tavilo" / "preferences.json") << R"({"hasSavedSession": true, "appLanguage": "en"})";
+        const auto env = AppProcess::isolatedEnvironment(home.path());
+        AppProcess app({}, env);
+        ASSERT_TRUE(app.waitForStderr("first panel frame", 20s)) << app.err();
+        ASSERT_TRUE(watcher.nextRegistration(10s));
+        ASSERT_TRUE(app.waitForState(onStatusNotifier)) << app.lastState().dump();
+        {
+            std::ofstream filler(config / "filler", std::ios::binary);
+            const std::string block(4096, 'x');
+            while (filler.write(block.data(), static_cast<std::streamsize>(block.size())))
+                ;
+        }
+        ASSERT_EQ(AppProcess::run({ "--command", "speedUp" }, env), 0);
+        if (withService) {
+            EXPECT_EQ(watcher.nextNotification(10s), "Cannot Save");
+            const auto state = app.waitForState([](const json& s) { return s["storage"]["preferences"]["condition"] == "saveFailing"; });
+            ASSERT_TRUE(state);
+            EXPECT_FALSE(contains((*state)["windows"], "storageNotice"));
+        } else {
+            EXPECT_TRUE(app.waitForState([](const json& s) { return contains(s["windows"], "storageNotice"); }))
+                << app.lastState().dump();
+        }
+        app.sendSignal(SIGTERM);
+        app.waitForExit(20s);
+    }
 }

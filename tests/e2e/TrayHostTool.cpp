@@ -4,6 +4,8 @@
 //   tray_host_tool watch                  be org.kde.StatusNotifierWatcher; print "ready", then
 //                                         "registered SERVICE" for every item that registers and
 //                                         "signal NAME" for each change the item announces
+//   tray_host_tool watch notifications   the same, and the desktop's notification service too,
+//                                         printing "notification SUMMARY" for each one shown
 //   tray_host_tool read SERVICE           print the item's properties and its menu as JSON
 //   tray_host_tool call SERVICE METHOD    call Activate, ContextMenu or SecondaryActivate
 //   tray_host_tool click SERVICE LABEL    send "clicked" for the top-level menu item LABEL
@@ -104,6 +106,28 @@ public:
 private:
     QStringList m_items;
     SignalPrinter m_signals;
+};
+
+class Notifications final : public QDBusVirtualObject {
+public:
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        if (message.member() == u"Notify" && message.arguments().size() == 8) {
+            std::printf("notification %s\n", qPrintable(message.arguments()[3].toString()));
+            std::fflush(stdout);
+            connection.send(message.createReply(QVariantList { QVariant::fromValue(uint(++m_count)) }));
+            return true;
+        }
+        if (message.member() == u"GetCapabilities") {
+            connection.send(message.createReply(QVariantList { QStringList { QStringLiteral("body") } }));
+            return true;
+        }
+        return false;
+    }
+    QString introspect(const QString&) const override { return {}; }
+
+private:
+    uint m_count = 0;
 };
 
 struct Pixmap {
@@ -311,11 +335,18 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "tray_host_tool: no session bus\n");
         return 2;
     }
-    if (args.size() == 2 && args[1] == u"watch") {
+    if ((args.size() == 2 || args.size() == 3) && args[1] == u"watch") {
         Watcher watcher;
         if (!bus.registerVirtualObject(QStringLiteral("/StatusNotifierWatcher"), &watcher)
             || !bus.registerService(kWatcher)) {
             std::fprintf(stderr, "tray_host_tool: cannot be the watcher\n");
+            return 1;
+        }
+        Notifications notifications;
+        if (args.size() == 3 && args[2] == u"notifications"
+            && (!bus.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), &notifications)
+                || !bus.registerService(QStringLiteral("org.freedesktop.Notifications")))) {
+            std::fprintf(stderr, "tray_host_tool: cannot be the notification service\n");
             return 1;
         }
         std::printf("ready\n");
@@ -330,7 +361,7 @@ int main(int argc, char** argv)
     }
     if (args.size() == 4 && args[1] == u"click")
         return click(args[2], args[3]);
-    std::fprintf(stderr, "usage: tray_host_tool watch | read SERVICE | call SERVICE METHOD | click SERVICE LABEL\n");
+    std::fprintf(stderr, "usage: tray_host_tool watch [notifications] | read SERVICE | call SERVICE METHOD | click SERVICE LABEL\n");
     return 2;
 }
 

@@ -114,7 +114,9 @@ bool StatusNotifierItem::start()
     m_connection = QDBusConnection::sessionBus();
     if (!m_connection.isConnected() || !m_connection.interface())
         return false;
-    // One name per item, as the protocol asks; a second Tavilo never runs beside the first.
+    // One name per item, as the protocol asks; a second Tavilo never runs beside the first. It is
+    // also the name Qt's own D-Bus tray icon would take, so that one could never register
+    // beside ours.
     m_serviceName = QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(QCoreApplication::applicationPid());
     if (!m_connection.registerVirtualObject(kItemPath, this, QDBusConnection::SingleNode)
         || !m_menu->publish(m_connection, kMenuPath) || !m_connection.registerService(m_serviceName)) {
@@ -176,6 +178,23 @@ void StatusNotifierItem::setToolTip(const QString& title, const QString& text)
     m_toolTip.title = title;
     m_toolTip.text = text;
     emitSignal(QStringLiteral("NewToolTip"));
+}
+
+void StatusNotifierItem::notify(
+    const QString& title, const QString& message, bool warning, int timeoutMs, std::function<void()> failed)
+{
+    const QString service = QStringLiteral("org.freedesktop.Notifications");
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        service, QStringLiteral("/org/freedesktop/Notifications"), service, QStringLiteral("Notify"));
+    const QVariantMap hints { { QStringLiteral("urgency"), QVariant::fromValue(uchar(warning ? 2 : 1)) } };
+    call << QStringLiteral("Tavilo") << uint(0) << QStringLiteral("tavilo") << title << message << QStringList() << hints
+         << timeoutMs;
+    auto* pending = new QDBusPendingCallWatcher(m_connection.asyncCall(call), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [failed = std::move(failed)](QDBusPendingCallWatcher* done) {
+        done->deleteLater();
+        if (done->isError() && failed)
+            failed();
+    });
 }
 
 void StatusNotifierItem::menuChanged()

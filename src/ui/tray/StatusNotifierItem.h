@@ -44,6 +44,10 @@ public:
     bool shown() const { return m_shown; }
 
     void setToolTip(const QString& title, const QString& text);
+    // A desktop notification, which is what tray messages are on these desktops; `failed` runs
+    // when the desktop has no notification service that takes it.
+    void notify(const QString& title, const QString& message, bool warning, int timeoutMs,
+        std::function<void()> failed);
     // The menu changed: hosts are told.
     void menuChanged();
 

@@ -329,7 +329,8 @@ void DesktopShell::fillScriptsMenu(QMenu* submenu)
         case MenuEntryKind::submenu:
             break;
         case MenuEntryKind::action: {
-            QAction* action = submenu->addAction(qt(entry.title));
+            // A script's title is shown as written: an ampersand in it marks no access key.
+            QAction* action = submenu->addAction(qt(entry.title).replace(u'&', QStringLiteral("&&")));
             action->setCheckable(entry.checkable);
             action->setChecked(entry.checked);
             connect(action, &QAction::triggered, this, [this, entry] { m_dispatcher->perform(entry); });

@@ -5,6 +5,8 @@
 
 #include "RunningApp.h"
 
+#include "base/Base64.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -571,4 +573,52 @@ TEST(StatusNotifierTray, ASaveThatFailsIsADesktopNotificationOrElseAWindow)
         app.sendSignal(SIGTERM);
         app.waitForExit(20s);
     }
+}
+
+TEST(StatusNotifierTray, TheScriptsSubmenuListsTheLibraryWithTheActiveScriptCheckedAndTitlesAsWritten)
+{
+    const char* const ids[] = { "0B1C2D3E-4F50-6172-8394-A5B6C7D8E9F0", "1B1C2D3E-4F50-6172-8394-A5B6C7D8E9F0" };
+    const char* const titles[] = { "Q&A", "snake_case notes" };
+    json library = json::array();
+    for (int i = 0; i < 2; ++i)
+        library.push_back({ { "id", ids[i] }, { "title", titles[i] }, { "content", std::string(titles[i]) + " text" },
+            { "updatedAt", 800000000.0 + i } });
+    const json preferences { { "hasSavedSession", true }, { "appLanguage", "en" }, { "script", "snake_case notes text" },
+        { "activeScriptID", ids[1] },
+        { "scriptLibraryV1", { { "data", tavilo::base64Encode(tavilo::bytesFromString(library.dump())) } } } };
+
+    SessionBus bus;
+    ASSERT_TRUE(bus.ready());
+    Watcher watcher;
+    ASSERT_TRUE(watcher.ready());
+    RunningApp app(preferences.dump());
+    const auto service = watcher.nextRegistration(10s);
+    ASSERT_TRUE(service);
+    app.waitFor(onStatusNotifier, "on the StatusNotifier tray");
+
+    const json item = readItem(*service);
+    ASSERT_TRUE(item.is_object());
+    // The hover text names the library's title of the active script.
+    EXPECT_EQ(item["ToolTip"]["text"], "snake_case notes · Ready");
+    const json& scripts = item["menu"][11]["children"];
+    ASSERT_EQ(scripts.size(), 4u) << scripts.dump();
+    EXPECT_EQ(scripts[0]["label"], "Q&A");
+    EXPECT_EQ(scripts[0]["toggleState"], 0);
+    EXPECT_EQ(scripts[1]["label"], "snake_case notes");
+    EXPECT_EQ(scripts[1]["toggleState"], 1);
+    EXPECT_EQ(scripts[2]["type"], "separator");
+    EXPECT_EQ(scripts[3]["label"], "Script Editor…");
+
+    // Choosing the other script in the host's submenu makes it the active one.
+    ASSERT_EQ(hostTool({ "click", *service, "Q&A" }), 0);
+    for (int i = 0; i < 50; ++i) {
+        const json now = readItem(*service);
+        if (now.is_object() && now["ToolTip"]["text"] == "Q&A · Ready") {
+            EXPECT_EQ(now["menu"][11]["children"][0]["toggleState"], 1);
+            EXPECT_EQ(now["menu"][11]["children"][1]["toggleState"], 0);
+            return;
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    ADD_FAILURE() << "Q&A did not become the active script: " << readItem(*service).dump();
 }

@@ -8,7 +8,7 @@
 //                                         printing "notification SUMMARY" for each one shown
 //   tray_host_tool read SERVICE           print the item's properties and its menu as JSON
 //   tray_host_tool call SERVICE METHOD    call Activate, ContextMenu or SecondaryActivate
-//   tray_host_tool click SERVICE LABEL    send "clicked" for the top-level menu item LABEL
+//   tray_host_tool click SERVICE LABEL    send "clicked" for the menu item LABEL
 //
 // It reads what a host reads, the way Plasma's and GNOME's hosts read it, with its own
 // marshalling so that it checks the item's rather than sharing it.
@@ -307,21 +307,36 @@ int read(const QString& service)
     return 0;
 }
 
+// The id of the item labelled `label` in the menu below `parent`, opening submenus on the way
+// as a host does.
+std::optional<int> findItem(const QString& service, const QString& menuPath, int parent, const std::string& label)
+{
+    const auto node = layout(service, menuPath, parent);
+    if (!node)
+        return std::nullopt;
+    for (const Item& item : node->children) {
+        if (plainLabel(item.properties.value(QStringLiteral("label")).toString()) == label)
+            return item.id;
+        if (item.properties.value(QStringLiteral("children-display")).toString() == u"submenu") {
+            call(service, menuPath, kMenuInterface, QStringLiteral("AboutToShow"), { item.id });
+            if (const auto found = findItem(service, menuPath, item.id, label))
+                return found;
+        }
+    }
+    return std::nullopt;
+}
+
 int click(const QString& service, const QString& label)
 {
     const QString menuPath = property(service, QStringLiteral("Menu")).value<QDBusObjectPath>().path();
-    const auto root = layout(service, menuPath, 0);
-    if (!root)
+    const auto id = findItem(service, menuPath, 0, label.toStdString());
+    if (!id) {
+        std::fprintf(stderr, "no item %s\n", qPrintable(label));
         return 1;
-    for (const Item& item : root->children) {
-        if (plainLabel(item.properties.value(QStringLiteral("label")).toString()) == label.toStdString()) {
-            const QDBusMessage reply = call(service, menuPath, kMenuInterface, QStringLiteral("Event"),
-                { item.id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u });
-            return reply.type() == QDBusMessage::ReplyMessage ? 0 : 1;
-        }
     }
-    std::fprintf(stderr, "no item %s\n", qPrintable(label));
-    return 1;
+    const QDBusMessage reply = call(service, menuPath, kMenuInterface, QStringLiteral("Event"),
+        { *id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u });
+    return reply.type() == QDBusMessage::ReplyMessage ? 0 : 1;
 }
 
 } // namespace

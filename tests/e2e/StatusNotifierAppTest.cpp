@@ -89,6 +89,12 @@ public:
         }
     }
 
+    void signal(int number)
+    {
+        if (m_pid > 0)
+            ::kill(m_pid, number);
+    }
+
     void stop()
     {
         if (m_pid > 0) {
@@ -133,10 +139,14 @@ private:
 // org.kde.StatusNotifierWatcher with a host, as a panel provides it.
 class Watcher {
 public:
-    // With `notifications`, it is the desktop's notification service too.
-    explicit Watcher(bool notifications = false)
-        : m_tool(notifications ? std::vector<std::string> { TAVILO_TRAY_HOST_TOOL, "watch", "notifications" }
-                               : std::vector<std::string> { TAVILO_TRAY_HOST_TOOL, "watch" })
+    // `options`: "notifications" makes it the desktop's notification service too, "nohost" a
+    // watcher whose panel has not come yet (see hostArrives()).
+    explicit Watcher(std::vector<std::string> options = {})
+        : m_tool([&] {
+            std::vector<std::string> argv { TAVILO_TRAY_HOST_TOOL, "watch" };
+            argv.insert(argv.end(), options.begin(), options.end());
+            return argv;
+        }())
     {
         m_ready = m_tool.readLine(10s) == "ready";
         m_startedAt = std::chrono::steady_clock::now();
@@ -164,6 +174,8 @@ public:
         }
     }
     std::chrono::steady_clock::time_point startedAt() const { return m_startedAt; }
+    // The panel comes up behind the watcher and registers its host.
+    void hostArrives() { m_tool.signal(SIGUSR1); }
     void stop() { m_tool.stop(); }
 
 private:
@@ -426,6 +438,27 @@ TEST(StatusNotifierTray, AWatcherThatStartsLaterOrRestartsGetsTheItemWithinTwoSe
     }
 }
 
+TEST(StatusNotifierTray, AWatcherWithNoPanelBehindItLeavesTheIconInTheXEmbedTrayUntilAPanelComes)
+{
+    SessionBus bus;
+    ASSERT_TRUE(bus.ready());
+    std::optional<Child> tray;
+    ASSERT_TRUE(startXEmbedTray(tray)) << "trayer did not take the system tray";
+    Watcher watcher({ "nohost" });
+    ASSERT_TRUE(watcher.ready());
+    RunningApp app(kEnglish);
+    ASSERT_TRUE(watcher.nextRegistration(10s));
+    app.waitFor([](const json& s) { return s["tray"]["protocol"] == "xembed" && s["tray"]["available"] == true; },
+        "in the XEmbed tray while no panel shows StatusNotifier items");
+    EXPECT_EQ(xembedIcons(), 1);
+
+    watcher.hostArrives();
+    app.waitFor(onStatusNotifier, "on the StatusNotifier tray once a panel is there");
+    for (int i = 0; i < 20 && xembedIcons() != 0; ++i)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(xembedIcons(), 0);
+}
+
 TEST(StatusNotifierTray, ActivateAndContextMenuOpenTheMenuAndAMenuClickStartsTheRun)
 {
     SessionBus bus;
@@ -536,7 +569,7 @@ TEST(StatusNotifierTray, ASaveThatFailsIsADesktopNotificationOrElseAWindow)
     for (const bool withService : { true, false }) {
         SessionBus bus;
         ASSERT_TRUE(bus.ready());
-        Watcher watcher(withService);
+        Watcher watcher(withService ? std::vector<std::string> { "notifications" } : std::vector<std::string> {});
         ASSERT_TRUE(watcher.ready());
         TempDir home;
         const std::filesystem::path config = home.path() / "config";

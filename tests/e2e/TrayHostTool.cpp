@@ -6,6 +6,8 @@
 //                                         "signal NAME" for each change the item announces
 //   tray_host_tool watch notifications   the same, and the desktop's notification service too,
 //                                         printing "notification SUMMARY" for each one shown
+//   tray_host_tool watch nohost          a watcher whose panel has not come yet: no host until
+//                                         SIGUSR1, which registers one
 //   tray_host_tool read SERVICE           print the item's properties and its menu as JSON
 //   tray_host_tool call SERVICE METHOD    call Activate, ContextMenu or SecondaryActivate
 //   tray_host_tool click SERVICE LABEL    send "clicked" for the menu item LABEL
@@ -22,9 +24,11 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QTimer>
 
 #include <nlohmann/json.hpp>
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -61,15 +65,30 @@ public Q_SLOTS:
     }
 };
 
+volatile std::sig_atomic_t hostArrived = 0;
+
 class Watcher final : public QDBusVirtualObject {
 public:
+    explicit Watcher(bool hosted)
+        : m_hosted(hosted)
+    {
+    }
+
+    // A host registers with the watcher, which tells the items.
+    void hostRegistered()
+    {
+        m_hosted = true;
+        QDBusConnection::sessionBus().send(QDBusMessage::createSignal(
+            QStringLiteral("/StatusNotifierWatcher"), kWatcher, QStringLiteral("StatusNotifierHostRegistered")));
+    }
+
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
     {
         const QString member = message.member();
         if (message.interface() == u"org.freedesktop.DBus.Properties") {
             const QVariantMap properties {
                 { QStringLiteral("RegisteredStatusNotifierItems"), m_items },
-                { QStringLiteral("IsStatusNotifierHostRegistered"), true },
+                { QStringLiteral("IsStatusNotifierHostRegistered"), m_hosted },
                 { QStringLiteral("ProtocolVersion"), 0 },
             };
             if (member == u"GetAll")
@@ -104,6 +123,7 @@ public:
     QString introspect(const QString&) const override { return {}; }
 
 private:
+    bool m_hosted = true;
     QStringList m_items;
     SignalPrinter m_signals;
 };
@@ -350,15 +370,24 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "tray_host_tool: no session bus\n");
         return 2;
     }
-    if ((args.size() == 2 || args.size() == 3) && args[1] == u"watch") {
-        Watcher watcher;
+    if (args.size() >= 2 && args[1] == u"watch") {
+        Watcher watcher(!args.contains(QStringLiteral("nohost")));
+        std::signal(SIGUSR1, [](int) { hostArrived = 1; });
+        QTimer hostPoll;
+        QObject::connect(&hostPoll, &QTimer::timeout, &app, [&watcher] {
+            if (hostArrived) {
+                hostArrived = 0;
+                watcher.hostRegistered();
+            }
+        });
+        hostPoll.start(20);
         if (!bus.registerVirtualObject(QStringLiteral("/StatusNotifierWatcher"), &watcher)
             || !bus.registerService(kWatcher)) {
             std::fprintf(stderr, "tray_host_tool: cannot be the watcher\n");
             return 1;
         }
         Notifications notifications;
-        if (args.size() == 3 && args[2] == u"notifications"
+        if (args.contains(QStringLiteral("notifications"))
             && (!bus.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), &notifications)
                 || !bus.registerService(QStringLiteral("org.freedesktop.Notifications")))) {
             std::fprintf(stderr, "tray_host_tool: cannot be the notification service\n");
@@ -376,7 +405,7 @@ int main(int argc, char** argv)
     }
     if (args.size() == 4 && args[1] == u"click")
         return click(args[2], args[3]);
-    std::fprintf(stderr, "usage: tray_host_tool watch [notifications] | read SERVICE | call SERVICE METHOD | click SERVICE LABEL\n");
+    std::fprintf(stderr, "usage: tray_host_tool watch [notifications] [nohost] | read SERVICE | call SERVICE METHOD | click SERVICE LABEL\n");
     return 2;
 }
 

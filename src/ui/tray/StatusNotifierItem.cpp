@@ -132,11 +132,26 @@ bool StatusNotifierItem::start()
         [this](const QString&, const QString&, const QString& newOwner) {
             if (newOwner.isEmpty()) {
                 ++m_attempt;
+                m_registered = false;
                 setShown(false);
             } else {
                 registerWithWatcher();
             }
         });
+    // A watcher with no panel behind it shows nothing (the panel has not started, or has quit
+    // while the watcher runs on): the item waits there and the XEmbed icon stands in until a
+    // host comes. The signals only trigger a fresh look at the watcher.
+    m_hostCheck = new QTimer(this);
+    m_hostCheck->setSingleShot(true);
+    m_hostCheck->setInterval(0);
+    connect(m_hostCheck, &QTimer::timeout, this, [this] {
+        if (m_registered)
+            checkHost();
+    });
+    for (const char* name : { "StatusNotifierHostRegistered", "StatusNotifierHostUnregistered" }) {
+        m_connection.connect(kWatcherService, kWatcherPath, kWatcherService, QString::fromUtf8(name), m_hostCheck,
+            SLOT(start()));
+    }
     m_watcherPresent = m_connection.interface()->isServiceRegistered(kWatcherService).value();
     if (m_watcherPresent)
         registerWithWatcher();
@@ -146,6 +161,7 @@ bool StatusNotifierItem::start()
 void StatusNotifierItem::registerWithWatcher()
 {
     const int attempt = ++m_attempt;
+    m_registered = false;
     QDBusMessage call = QDBusMessage::createMethodCall(
         kWatcherService, kWatcherPath, kWatcherService, QStringLiteral("RegisterStatusNotifierItem"));
     call << m_serviceName;
@@ -157,16 +173,37 @@ void StatusNotifierItem::registerWithWatcher()
         if (done->isError()) {
             std::fprintf(stderr, "tavilo: the panel's StatusNotifierWatcher refused the tray item: %s\n",
                 qPrintable(done->error().message()));
+            m_registered = false;
+            setShown(false);
+            return;
         }
-        setShown(!done->isError());
+        m_registered = true;
+        checkHost();
+    });
+}
+
+void StatusNotifierItem::checkHost()
+{
+    const int attempt = m_attempt;
+    QDBusMessage get = QDBusMessage::createMethodCall(kWatcherService, kWatcherPath, kProperties, QStringLiteral("Get"));
+    get << kWatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
+    auto* pending = new QDBusPendingCallWatcher(m_connection.asyncCall(get), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this, attempt](QDBusPendingCallWatcher* done) {
+        done->deleteLater();
+        if (attempt != m_attempt)
+            return;
+        // A watcher that cannot say is taken at its word that the item shows.
+        const QDBusMessage reply = done->reply();
+        const bool hosted = done->isError() || reply.arguments().isEmpty()
+            || reply.arguments().front().value<QDBusVariant>().variant().toBool();
+        setShown(hosted);
     });
 }
 
 void StatusNotifierItem::setShown(bool shown)
 {
-    if (shown == m_shown)
-        return;
     m_shown = shown;
+    // Told every time, not only on a change: a refusal at launch must still bring out the XEmbed icon.
     if (m_handlers.shownChanged)
         m_handlers.shownChanged(shown);
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 class QDBusServiceWatcher;
+class QTimer;
 class QMenu;
 
 namespace tavilo {
@@ -29,7 +30,8 @@ public:
     struct Handlers {
         // A host asked Tavilo to open its menu.
         std::function<void()> openMenu;
-        // A watcher took the item (true) or there is none that holds it (false).
+        // A watcher took the item and a panel shows what it holds (true), or not (false); told
+        // again whenever that is looked at.
         std::function<void(bool)> shownChanged;
     };
 
@@ -59,6 +61,8 @@ public:
 
 private:
     void registerWithWatcher();
+    // Asks the watcher whether a panel shows its items, and says the item is shown if so.
+    void checkHost();
     void setShown(bool shown);
     QVariantMap properties() const;
     void emitSignal(const QString& name, const QVariantList& arguments = {});
@@ -68,11 +72,13 @@ private:
     QDBusConnection m_connection { QString() };
     QString m_serviceName;
     QDBusServiceWatcher* m_watcher = nullptr;
+    QTimer* m_hostCheck = nullptr;
     SniPixmaps m_pixmaps;
     SniToolTip m_toolTip;
     bool m_watcherPresent = false;
+    bool m_registered = false;
     bool m_shown = false;
-    // Counts registration attempts, so that the answer to an older one is ignored.
+    // Counts registration attempts, so that answers about an older one are ignored.
     int m_attempt = 0;
 };
 

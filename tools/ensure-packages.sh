@@ -8,12 +8,14 @@ build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libqt6svg6 nloh
        libx11-dev libxtst-dev libcurl4-openssl-dev libzip-dev libpugixml-dev libpoppler-cpp-dev)
 runtime=(xvfb xauth fonts-noto-cjk)
 # pandoc reads the RTF that Tavilo writes, as another program would.
+# dbus-daemon gives the tray tests a session bus of their own.
 # clang's libFuzzer and sanitizer runtimes for the fuzz programs.
 fuzzing=(clang libclang-rt-dev)
 # dpkg-shlibdeps for the package's dependencies, the two validators of its desktop metadata, and
 # debootstrap for the clean system the package is tried in.
 packaging=(dpkg-dev desktop-file-utils appstream-util)
-testing=(libgtest-dev libgmock-dev libbenchmark-dev xdotool xclip x11-utils x11-xkb-utils trayer desktop-file-utils appstream-util pandoc)
+testing=(libgtest-dev libgmock-dev libbenchmark-dev xdotool xclip x11-utils x11-xkb-utils trayer desktop-file-utils appstream-util pandoc
+         dbus-daemon)
 
 case "${1:-}" in
   run)  wanted=("${build[@]}" "${runtime[@]}") ;;

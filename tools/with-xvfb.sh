@@ -26,6 +26,8 @@ fi
 
 export DISPLAY=":$display"
 unset WAYLAND_DISPLAY
+# Nothing run here reaches the person's own panel: tests that want a session bus start one.
+unset DBUS_SESSION_BUS_ADDRESS
 export XDG_RUNTIME_DIR="$runtime_dir"
 export QT_QPA_PLATFORM=xcb
 set +e

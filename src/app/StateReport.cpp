@@ -31,7 +31,9 @@ std::string stateJson(const PrompterModel& model, const std::vector<PanelDescrip
         };
     }
     state["panels"] = std::move(byName);
-    state["tray"] = ordered_json { { "available", shell.trayAvailable }, { "menu", shell.trayMenu } };
+    state["tray"] = ordered_json { { "available", shell.trayAvailable },
+        { "protocol", shell.trayProtocol.empty() ? ordered_json(nullptr) : ordered_json(shell.trayProtocol) },
+        { "menu", shell.trayMenu } };
     state["windows"] = shell.openWindows;
     ordered_json stores = ordered_json::object();
     for (const NamedStoreHealth& named : storage) {

@@ -29,6 +29,9 @@ struct ShellDescriptor {
     bool trayAvailable = false; // the desktop has a tray that shows the item
     std::vector<std::string> trayMenu; // the menu's lines top to bottom, "-" for a separator
     std::vector<std::string> openWindows; // the windows besides the panels that are shown
+    // How the item reaches the tray: "statusNotifier" (the session bus) or "xembed"; empty
+    // while it has no icon at all.
+    std::string trayProtocol;
 };
 
 // The running instance's state as one JSON object on one line, for `tavilo --command state`:
@@ -37,7 +40,7 @@ struct ShellDescriptor {
 //    "displayMode":"notch","isOverlayVisible":true,"speedPointsPerSecond":80.0,"scriptCharacters":42,
 //    "panels":{"notch":{"visible":true,"frame":{"x":420,"y":0,"width":600,"height":150},
 //    "screen":"HDMI-1"},"floating":{...}},
-//    "tray":{"available":true,"menu":["Start","Reset Scroll",...,"-","Quit Tavilo"]},
+//    "tray":{"available":true,"protocol":"statusNotifier","menu":["Start","Reset Scroll",...,"-","Quit Tavilo"]},
 //    "windows":["summary"],
 //    "storage":{"preferences":{"path":"/home/u/.config/Tavilo/preferences.json","condition":"ok",
 //    "lastError":null,"keptAside":[]},"library":{...},"statistics":{...}}}

@@ -8,18 +8,21 @@
 #include "ui/settings/SettingsWindow.h"
 #include "ui/stats/SessionSummaryWindow.h"
 #include "ui/stats/StatsWindow.h"
+#include "ui/tray/StatusNotifierItem.h"
+
+#include "desktop/TrayStatus.h"
+#include "scripts/ScriptLibrary.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QCursor>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDesktopServices>
 #include <QIcon>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QUrl>
 
 #include <cstdio>
@@ -28,24 +31,16 @@ namespace tavilo {
 
 namespace {
 
-
-// Whether the tray is a StatusNotifier host, which is given the icon's name and can recolour
-// a symbolic icon to suit its panel; the older XEmbed trays show the pixels as they are.
-bool trayRecoloursSymbolicIcons()
+// The XEmbed tray shows the pixels as they are: the full-colour icon, whose light rim keeps it
+// legible on light and dark panels alike.
+QIcon xembedTrayIcon()
 {
-    const QDBusConnection bus = QDBusConnection::sessionBus();
-    return bus.isConnected() && bus.interface()
-        && bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher")).value();
+    return QIcon::fromTheme(QStringLiteral("tavilo"), QIcon(QStringLiteral(":/icons/tavilo.svg")));
 }
 
-// The symbolic icon where the tray recolours it; elsewhere the full-colour one, whose light rim
-// keeps it legible on light and dark panels alike.
-QIcon trayIcon()
+QString trayToolTipTitle()
 {
-    const QIcon colour = QIcon::fromTheme(QStringLiteral("tavilo"), QIcon(QStringLiteral(":/icons/tavilo.svg")));
-    if (!trayRecoloursSymbolicIcons())
-        return colour;
-    return QIcon::fromTheme(QStringLiteral("tavilo-symbolic"), QIcon(QStringLiteral(":/icons/tavilo-symbolic.svg")));
+    return qt(std::string(kTrayToolTipTitle));
 }
 
 } // namespace
@@ -148,20 +143,119 @@ void DesktopShell::createStatusItem()
     connect(m_menu.get(), &QMenu::aboutToShow, this, [this] { refreshMenu(); });
     rebuildMenu();
 
-    m_tray = new QSystemTrayIcon(trayIcon(), this);
-    m_tray->setToolTip(QStringLiteral("澜屿 Tavilo"));
-    m_tray->setContextMenu(m_menu.get());
-    // A click on the icon opens the menu too, as on most desktops' tray items.
-    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
-            m_menu->popup(QCursor::pos());
-    });
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        std::fprintf(stderr,
-            "tavilo: this desktop shows no tray icons; the hotkeys and `tavilo --command` still drive "
-            "Tavilo (`tavilo --command stats` opens the statistics)\n");
+    // What the tray shows follows the model: titles and check marks for hosts that keep the
+    // menu, and the run in the hover text.
+    auto& model = m_delegate.model();
+    const auto changed = [this](const auto&) { trayStateChanged(); };
+    m_subscriptions += model.isRunning.observeChanges(changed);
+    m_subscriptions += model.isCountingDown.observeChanges(changed);
+    m_subscriptions += model.countdownRemaining.observeChanges(changed);
+    m_subscriptions += model.activeScriptID.observeChanges(changed);
+    m_subscriptions += model.script.observeChanges(changed);
+    m_subscriptions += model.privacyModeEnabled.observeChanges(changed);
+    m_subscriptions += model.isOverlayVisible.observeChanges(changed);
+    m_subscriptions += model.displayMode.observeChanges(changed);
+    m_subscriptions += model.readingMode.observeChanges(changed);
+    m_subscriptions += model.miniPrompterEnabled.observeChanges(changed);
+    m_subscriptions += m_delegate.library().items.observeChanges(changed);
+    m_subscriptions += m_delegate.runTimer().elapsed.observeChanges(changed);
+
+    // Plasma and GNOME show tray items only as StatusNotifierItems on the session bus; the
+    // XEmbed icon is for the docks that remain, and shows only while no watcher holds the item.
+    m_statusNotifier = std::make_unique<StatusNotifierItem>(m_menu.get(),
+        StatusNotifierItem::Handlers {
+            .openMenu = [this] { popUpTrayMenu(); },
+            .shownChanged = [this](bool shown) {
+                if (shown)
+                    hideXEmbedTray();
+                else
+                    showXEmbedTray();
+            },
+        });
+    if (!m_statusNotifier->start())
+        m_statusNotifier.reset();
+    syncTray();
+    // With a watcher there, its answer decides; the XEmbed icon waits for a refusal.
+    if (!m_statusNotifier || !m_statusNotifier->watcherPresent())
+        showXEmbedTray();
+}
+
+void DesktopShell::showXEmbedTray()
+{
+    if (!m_tray) {
+        // Made only once no watcher holds the item: Qt decides at the first tray icon of the
+        // process whether its icons go to a watcher, and that must not be while ours is there.
+        m_tray = new QSystemTrayIcon(xembedTrayIcon(), this);
+        m_tray->setContextMenu(m_menu.get());
+        // A click on the icon opens the menu too, as on most desktops' tray items.
+        connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+                popUpTrayMenu();
+        });
+        if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+            std::fprintf(stderr,
+                "tavilo: this desktop shows no tray icons; the hotkeys and `tavilo --command` still drive "
+                "Tavilo (`tavilo --command stats` opens the statistics)\n");
+        }
     }
+    m_tray->setToolTip(trayToolTipTitle() + u'\n' + m_trayStatusLine);
     m_tray->show();
+}
+
+void DesktopShell::hideXEmbedTray()
+{
+    if (m_tray)
+        m_tray->hide();
+}
+
+void DesktopShell::popUpTrayMenu()
+{
+    if (m_menu && !m_menu->isVisible())
+        m_menu->popup(QCursor::pos());
+}
+
+void DesktopShell::trayStateChanged()
+{
+    if (m_traySyncQueued || !m_menu)
+        return;
+    m_traySyncQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_traySyncQueued = false;
+        syncTray();
+    });
+}
+
+void DesktopShell::syncTray()
+{
+    if (!m_menu)
+        return;
+    refreshMenu();
+    if (m_statusNotifier)
+        m_statusNotifier->menuChanged();
+
+    const PrompterModel& model = m_delegate.model();
+    TrayRunState state {
+        .scriptText = model.script(),
+        .isRunning = model.isRunning(),
+        .isCountingDown = model.isCountingDown(),
+        .countdownRemaining = static_cast<int>(model.countdownRemaining()),
+        .elapsedSeconds = m_delegate.runTimer().elapsed(),
+    };
+    if (const auto& id = model.activeScriptID()) {
+        for (const ScriptItem& item : m_delegate.library().items()) {
+            if (item.id == *id)
+                state.libraryTitle = item.title;
+        }
+    }
+    const QString line = qt(trayStatusLine(state, m_delegate.localization()));
+    if (line == m_trayStatusLine)
+        return;
+    m_trayStatusLine = line;
+    const QString title = trayToolTipTitle();
+    if (m_statusNotifier)
+        m_statusNotifier->setToolTip(title, line);
+    if (m_tray)
+        m_tray->setToolTip(title + u'\n' + line);
 }
 
 void DesktopShell::rebuildMenu()
@@ -169,6 +263,7 @@ void DesktopShell::rebuildMenu()
     if (!m_menu)
         return;
     m_menu->clear();
+    m_scriptEntries.clear();
     m_actions.clear();
     m_entries = m_menuModel->build();
     for (const MenuEntry& entry : m_entries) {
@@ -199,6 +294,7 @@ void DesktopShell::rebuildMenu()
         }
         m_actions.push_back(action);
     }
+    trayStateChanged();
 }
 
 void DesktopShell::refreshMenu()
@@ -215,8 +311,14 @@ void DesktopShell::refreshMenu()
 
 void DesktopShell::fillScriptsMenu(QMenu* submenu)
 {
+    std::vector<MenuEntry> entries = m_menuModel->scriptsSubmenu();
+    // Unchanged since it was last filled: the items stay, so a StatusNotifier host that shows
+    // them keeps its hold on them instead of being told of a new layout at every opening.
+    if (entries == m_scriptEntries && !submenu->isEmpty())
+        return;
+    m_scriptEntries = std::move(entries);
     submenu->clear();
-    for (const MenuEntry& entry : m_menuModel->scriptsSubmenu()) {
+    for (const MenuEntry& entry : m_scriptEntries) {
         switch (entry.kind) {
         case MenuEntryKind::separator:
             submenu->addSeparator();
@@ -227,7 +329,8 @@ void DesktopShell::fillScriptsMenu(QMenu* submenu)
         case MenuEntryKind::submenu:
             break;
         case MenuEntryKind::action: {
-            QAction* action = submenu->addAction(qt(entry.title));
+            // A script's title is shown as written: an ampersand in it marks no access key.
+            QAction* action = submenu->addAction(qt(entry.title).replace(u'&', QStringLiteral("&&")));
             action->setCheckable(entry.checkable);
             action->setChecked(entry.checked);
             connect(action, &QAction::triggered, this, [this, entry] { m_dispatcher->perform(entry); });
@@ -256,12 +359,24 @@ void DesktopShell::showFileOperationFailure(const std::string& description)
 
 void DesktopShell::showStorageNotice(const StorageNotice& notice)
 {
+    // On a StatusNotifier panel a tray message is a desktop notification; without a service
+    // that shows it, a window.
+    if (!notice.atLaunch && m_statusNotifier && m_statusNotifier->shown()) {
+        m_statusNotifier->notify(qt(notice.title), qt(notice.message), notice.warning, notice.warning ? 15000 : 5000,
+            [this, notice] { showStorageNoticeWindow(notice); });
+        return;
+    }
     if (!notice.atLaunch && m_tray && m_tray->isVisible() && QSystemTrayIcon::isSystemTrayAvailable()
         && QSystemTrayIcon::supportsMessages()) {
         m_tray->showMessage(qt(notice.title), qt(notice.message),
             notice.warning ? QSystemTrayIcon::Warning : QSystemTrayIcon::Information, notice.warning ? 15000 : 5000);
         return;
     }
+    showStorageNoticeWindow(notice);
+}
+
+void DesktopShell::showStorageNoticeWindow(const StorageNotice& notice)
+{
     // One notice at a time: a newer one replaces what is shown.
     if (m_storageNotice)
         m_storageNotice->close();
@@ -294,7 +409,13 @@ void DesktopShell::showStorageNotice(const StorageNotice& notice)
 ShellDescriptor DesktopShell::describe()
 {
     ShellDescriptor shell;
-    shell.trayAvailable = m_tray && QSystemTrayIcon::isSystemTrayAvailable();
+    if (m_statusNotifier && m_statusNotifier->shown()) {
+        shell.trayAvailable = true;
+        shell.trayProtocol = "statusNotifier";
+    } else if (m_tray && m_tray->isVisible()) {
+        shell.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+        shell.trayProtocol = "xembed";
+    }
     if (m_menu) {
         refreshMenu();
         for (const QAction* action : m_menu->actions())
@@ -327,6 +448,9 @@ void DesktopShell::applyVisibilityRule()
         m_notch->hide();
     }
     if (!notch && visible) {
+        // A panel the window manager minimised comes back as it was.
+        if (m_floating->isMinimized())
+            m_floating->setWindowState(m_floating->windowState() & ~Qt::WindowMinimized);
         m_floating->show();
         m_floating->raise();
     } else {

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -27,6 +28,7 @@ class ScriptEditorWindow;
 class SessionSummaryWindow;
 class SettingsWindow;
 class StatsWindow;
+class StatusNotifierItem;
 class UpdateCheckController;
 
 // The Qt side of the application that people see: the tray item with its menu, the two
@@ -72,6 +74,16 @@ public:
 private:
     void createWindows();
     void createStatusItem();
+    // The XEmbed icon, shown while no StatusNotifierWatcher holds the item, so that there is
+    // never an icon in each.
+    void showXEmbedTray();
+    void hideXEmbedTray();
+    void popUpTrayMenu();
+    void showStorageNoticeWindow(const StorageNotice& notice);
+    // The model changed in a way the tray shows: the menu and the hover text catch up once the
+    // current burst of changes is over.
+    void trayStateChanged();
+    void syncTray();
     void rebuildMenu();
     void refreshMenu();
     void fillScriptsMenu(QMenu* submenu);
@@ -98,7 +110,12 @@ private:
     // The entries the menu's actions were built from, index for index.
     std::vector<MenuEntry> m_entries;
     std::vector<QAction*> m_actions;
+    // The scripts submenu's entries as last filled in.
+    std::vector<MenuEntry> m_scriptEntries;
     QSystemTrayIcon* m_tray = nullptr;
+    std::unique_ptr<StatusNotifierItem> m_statusNotifier;
+    QString m_trayStatusLine;
+    bool m_traySyncQueued = false;
     QPointer<QMessageBox> m_storageNotice;
     SubscriptionBag m_subscriptions;
 };

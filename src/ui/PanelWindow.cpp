@@ -9,6 +9,7 @@
 #include "platform/x11/X11CaptureExclusion.h"
 
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QHideEvent>
@@ -62,6 +63,23 @@ void PanelWindow::hideEvent(QHideEvent* event)
     // A panel hidden by the window system (another desktop, minimised) keeps its content.
     if (!event->spontaneous())
         m_host->windowHidden();
+}
+
+void PanelWindow::closeEvent(QCloseEvent* event)
+{
+    // Closed by the window manager (its close button or shortcut, a taskbar's menu): the panel
+    // is switched off as the menu would, so the menu's Show Overlay brings it back at once.
+    if (event->spontaneous())
+        m_delegate.model().isOverlayVisible = false;
+    QWidget::closeEvent(event);
+}
+
+void PanelWindow::changeEvent(QEvent* event)
+{
+    // Minimised by the window manager: likewise switched off, not left shown but out of sight.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && m_delegate.model().isOverlayVisible())
+        m_delegate.model().isOverlayVisible = false;
+    QWidget::changeEvent(event);
 }
 
 void PanelWindow::applyPrivacy()

@@ -63,15 +63,15 @@ TEST(StateReport, CarriesTheRunTheModesTheScriptLengthAndEachPanel)
     EXPECT_EQ(state["panels"]["floating"],
         json::parse(R"({"visible": false, "frame": {"x": -1500, "y": 200, "width": 700, "height": 320}, "screen": null})"));
 
-    EXPECT_EQ(state["tray"], json::parse(R"({"available": false, "menu": []})"));
+    EXPECT_EQ(state["tray"], json::parse(R"({"available": false, "protocol": null, "menu": []})"));
     EXPECT_EQ(state["windows"], json::array());
 
     model.enterCue();
-    const json inCue = json::parse(stateJson(model, {}, { true, { "Start", "-", "Quit Tavilo" }, { "summary" } }));
+    const json inCue = json::parse(stateJson(model, {}, { true, { "Start", "-", "Quit Tavilo" }, { "summary" }, "statusNotifier" }));
     EXPECT_EQ(inCue["readingMode"], "cue");
     EXPECT_EQ(inCue["isRunning"], false);
     EXPECT_EQ(inCue["panels"], json::object());
-    EXPECT_EQ(inCue["tray"], json::parse(R"({"available": true, "menu": ["Start", "-", "Quit Tavilo"]})"));
+    EXPECT_EQ(inCue["tray"], json::parse(R"({"available": true, "protocol": "statusNotifier", "menu": ["Start", "-", "Quit Tavilo"]})"));
     EXPECT_EQ(inCue["windows"], json::parse(R"(["summary"])"));
 }
 

@@ -241,4 +241,5 @@ inline constexpr std::string_view kExpectedKeyOrder[] = {
     "scriptTooLongTitle", "scriptTooLong",
     "toggleLaunchAtLogin", "launchAtLoginFailed", "privacyNotOnLinux",
     "shortcutsWaylandHint",
+    "trayStateReady", "trayStateRunning", "trayStatePaused", "trayStateCountingDown",
 };

@@ -5,12 +5,17 @@
 set -euo pipefail
 
 build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libqt6svg6 nlohmann-json3-dev libicu-dev
-       libx11-dev libxtst-dev libcurl4-openssl-dev libzip-dev libpugixml-dev libpoppler-cpp-dev)
-runtime=(xvfb xauth fonts-noto-cjk)
+       libx11-dev libxtst-dev libcurl4-openssl-dev libzip-dev libpugixml-dev libpoppler-cpp-dev
+       libpocketsphinx-dev libsphinxbase-dev libpulse-dev)
+# The speech recogniser's English model; espeak-ng spells names the dictionary lacks.
+runtime=(xvfb xauth fonts-noto-cjk pocketsphinx-en-us espeak-ng)
 # pandoc reads the RTF that Tavilo writes, as another program would.
 # clang's libFuzzer and sanitizer runtimes for the fuzz programs.
 fuzzing=(clang libclang-rt-dev)
-testing=(libgtest-dev libgmock-dev libbenchmark-dev xdotool xclip x11-utils x11-xkb-utils trayer desktop-file-utils pandoc)
+# espeak-ng speaks the speech tests' scripts; a private PulseAudio server with a null sink
+# (pulseaudio, paplay from pulseaudio-utils) is their microphone.
+testing=(libgtest-dev libgmock-dev libbenchmark-dev xdotool xclip x11-utils x11-xkb-utils trayer desktop-file-utils pandoc
+         pulseaudio pulseaudio-utils)
 
 case "${1:-}" in
   run)  wanted=("${build[@]}" "${runtime[@]}") ;;

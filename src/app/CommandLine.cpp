@@ -27,6 +27,7 @@ std::string CommandLine::usage()
     return "Usage: tavilo [--follow-diagnostics] [--screenshot PATH] [--quit-after SECONDS] [DOCUMENT]\n"
            "       tavilo outline FILE\n"
            "       tavilo convert IN OUT\n"
+           "       tavilo follow --script FILE --audio FILE.wav [--engine system|local] [--realtime]\n"
            "       tavilo --command NAME | --command state\n"
            "       tavilo --help | --version\n"
            "\n"
@@ -38,6 +39,8 @@ std::string CommandLine::usage()
            "  outline FILE          print the parsed outline of a UTF-8 text file as JSON\n"
            "  convert IN OUT        read the text of a document (text, Markdown, RTF, DOCX, ODT, PDF…)\n"
            "                        and write it as TXT, MD, RTF, DOCX or ODT, by OUT's extension\n"
+           "  follow                follow a recording of the script being read with the real\n"
+           "                        recogniser; prints each cursor move and a summary\n"
            "  --command NAME        send a hotkey command to the running Tavilo: startPause, reset,\n"
            "                        jumpBack, togglePrivacy, toggleOverlay, speedUp, speedDown,\n"
            "                        cueToggle, cueNext, cuePrev, cueOverview, scriptNext, scriptPrev;\n"
@@ -99,6 +102,29 @@ CommandLine::Result CommandLine::parse(const std::vector<std::string>& args)
             cl.action = Action::convert;
             cl.convertInput = args[1];
             cl.convertOutput = args[2];
+            return Result { cl, {} };
+        } else if (arg == "follow" && i == 0) {
+            cl.action = Action::follow;
+            for (size_t j = 1; j < args.size(); ++j) {
+                const std::string& option = args[j];
+                const bool hasValue = j + 1 < args.size();
+                if (option == "--script" && hasValue) {
+                    cl.followScript = args[++j];
+                } else if (option == "--audio" && hasValue) {
+                    cl.followAudio = args[++j];
+                } else if (option == "--engine" && hasValue) {
+                    const std::string& engine = args[++j];
+                    if (engine != "system" && engine != "local")
+                        return fail("--engine takes system or local");
+                    cl.followLocalEngine = engine == "local";
+                } else if (option == "--realtime") {
+                    cl.followRealTime = true;
+                } else {
+                    return fail("unknown follow argument " + quotedForMessage(option) + " (see tavilo --help)");
+                }
+            }
+            if (cl.followScript.empty() || cl.followAudio.empty())
+                return fail("follow needs --script FILE and --audio FILE.wav");
             return Result { cl, {} };
         } else if (!arg.empty() && arg.front() != '-' && !cl.documentToOpen) {
             cl.documentToOpen = arg;

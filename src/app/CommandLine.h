@@ -10,7 +10,7 @@ namespace tavilo {
 
 struct CommandLine {
     // `command` and `state` are only for a Tavilo that is already running.
-    enum class Action { run, help, version, outline, convert, command, state };
+    enum class Action { run, help, version, outline, convert, follow, command, state };
 
     Action action = Action::run;
     bool followDiagnostics = false;
@@ -19,6 +19,11 @@ struct CommandLine {
     std::string outlineFile;
     std::string convertInput; // with Action::convert: the document to read
     std::string convertOutput; // and the one to write, its kind named by its extension
+    // With Action::follow: the script, the recording, the recogniser and the pace.
+    std::string followScript;
+    std::string followAudio;
+    bool followLocalEngine = false;
+    bool followRealTime = false;
     std::string commandName; // with Action::command: a hotkey command's name ("startPause")
     // With Action::run: a document whose text goes into the prompter, as a paste would ("Open
     // with Tavilo" from a file manager).

@@ -12,6 +12,7 @@
 #include "app/AppDelegate.h"
 #include "app/CommandLine.h"
 #include "app/ConvertCommand.h"
+#include "app/FollowCommand.h"
 #include "app/SessionPlatform.h"
 #include "app/InstanceRequestHandler.h"
 #include "app/OutlineJson.h"
@@ -107,6 +108,8 @@ int main(int argc, char** argv)
         return printOutline(cl.outlineFile);
     case CommandLine::Action::convert:
         return runConvertCommand(cl.convertInput, cl.convertOutput, stderr);
+    case CommandLine::Action::follow:
+        return runFollowCommand(cl.followScript, cl.followAudio, cl.followLocalEngine, cl.followRealTime, stdout, stderr);
     case CommandLine::Action::run:
     case CommandLine::Action::command:
     case CommandLine::Action::state:

@@ -239,11 +239,20 @@ TranscriptionOutcome PocketSphinxWordTimedEngine::transcribe(const std::vector<f
     std::lock_guard lock(m_mutex);
     const auto start = std::chrono::steady_clock::now();
     TranscriptionOutcome outcome;
+    // The stream passes on only the words that end within a few seconds of the newest one:
+    // decoding the older part of a long window would cost time and change nothing.
+    const size_t longest = static_cast<size_t>(kLongestDecodeSeconds * AudioSource::kSampleRate);
+    const size_t skipped = samples.size() > longest ? samples.size() - longest : 0;
     m_decoder->startUtterance();
-    m_decoder->process(samples.data(), samples.size(), true);
+    m_decoder->process(samples.data() + skipped, samples.size() - skipped, true);
     m_decoder->endUtterance();
     TranscriptionResult result;
     result.words = m_decoder->words();
+    const double offset = static_cast<double>(skipped) / AudioSource::kSampleRate;
+    for (auto& word : result.words) {
+        word.start += offset;
+        word.end += offset;
+    }
     // Bare words, no separators: the gate joins them with spaces.
     for (const auto& word : result.words)
         result.text += (result.text.empty() ? "" : " ") + word.text;

@@ -94,6 +94,10 @@ private:
 // removal off), with the script's model. Its recorder reads the audio source.
 class PocketSphinxWordTimedEngine final : public WordTimedSpeechEngine {
 public:
+    // Of a longer window only the newest seconds are decoded; the word times still count
+    // from the window's start.
+    static constexpr double kLongestDecodeSeconds = 8;
+
     PocketSphinxWordTimedEngine(std::unique_ptr<SphinxDecoder> decoder, AudioSourceFactory& sources);
     ~PocketSphinxWordTimedEngine() override;
 

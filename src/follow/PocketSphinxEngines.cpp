@@ -44,9 +44,10 @@ std::shared_ptr<const SphinxScriptModel> SphinxScriptModelCache::modelFor(
     std::lock_guard lock(m_mutex);
     if (m_model && script && m_script.lock() == script && m_dictionary == location.dictionary)
         return m_model;
-    const auto dictionary = PronunciationDictionary::load(location.dictionary);
-    auto model = std::make_shared<const SphinxScriptModel>(
-        buildSphinxScriptModel(script ? *script : RecognitionScript {}, *dictionary, m_espeakProgram));
+    const RecognitionScript empty;
+    const RecognitionScript& text = script ? *script : empty;
+    const auto dictionary = PronunciationDictionary::load(location.dictionary, dictionaryWordsFor(text));
+    auto model = std::make_shared<const SphinxScriptModel>(buildSphinxScriptModel(text, dictionary, m_espeakProgram));
     m_script = script;
     m_dictionary = location.dictionary;
     m_model = model;

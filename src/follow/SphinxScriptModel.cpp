@@ -8,10 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <string_view>
+#include <unordered_set>
 #include <unistd.h>
 
 namespace tavilo {
@@ -30,6 +33,7 @@ constexpr std::array kCommonWords = { "a", "about", "after", "again", "all", "al
     "uh", "um", "up", "us", "very", "want", "way", "we", "well", "what", "when", "which", "who", "will", "with",
     "would", "yeah", "year", "yes", "you", "your" };
 constexpr double kCommonWordShare = 0.05;
+constexpr std::array kDigits = { "zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine" };
 constexpr double kDiscount = 0.5;
 
 bool isWordByte(unsigned char c) { return std::isalnum(c) || c >= 0x80; }
@@ -156,37 +160,93 @@ std::optional<SphinxModelLocation> findSphinxModel(const std::string& localeID, 
     return location;
 }
 
-std::shared_ptr<const PronunciationDictionary> PronunciationDictionary::load(const std::filesystem::path& file)
+namespace {
+
+constexpr std::array kEnglishPhones = { "AA", "AE", "AH", "AO", "AW", "AY", "B", "CH", "D", "DH", "EH", "ER", "EY",
+    "F", "G", "HH", "IH", "IY", "JH", "K", "L", "M", "N", "NG", "OW", "OY", "P", "R", "S", "SH", "T", "TH", "UH", "UW",
+    "V", "W", "Y", "Z", "ZH" };
+
+struct DictionaryText {
+    std::string text;
+    std::vector<std::string> englishPhones; // those the dictionary uses
+};
+
+// A phone occurs in a dictionary when it stands after a space as a whole token somewhere.
+bool usesPhone(const std::string& text, const std::string& phone)
+{
+    const std::string token = " " + phone;
+    for (size_t pos = text.find(token); pos != std::string::npos; pos = text.find(token, pos + 1)) {
+        const size_t after = pos + token.size();
+        if (after == text.size() || text[after] == ' ' || text[after] == '\n' || text[after] == '\r' || text[after] == '\t')
+            return true;
+    }
+    return false;
+}
+
+std::shared_ptr<const DictionaryText> dictionaryText(const std::filesystem::path& file)
 {
     static std::mutex mutex;
-    static std::map<std::filesystem::path, std::shared_ptr<const PronunciationDictionary>> loaded;
+    static std::map<std::filesystem::path, std::shared_ptr<const DictionaryText>> loaded;
     std::lock_guard lock(mutex);
     if (auto it = loaded.find(file); it != loaded.end())
         return it->second;
-    auto dictionary = std::make_shared<PronunciationDictionary>();
-    std::ifstream in(file);
-    std::string line;
-    std::set<std::string> phones;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string word;
-        if (!(fields >> word))
+    auto dictionary = std::make_shared<DictionaryText>();
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    const auto size = in.tellg();
+    if (in && size > 0) {
+        dictionary->text.resize(static_cast<size_t>(size));
+        in.seekg(0);
+        in.read(dictionary->text.data(), static_cast<std::streamsize>(size));
+        dictionary->text.resize(static_cast<size_t>(in.gcount()));
+    }
+    for (const char* phone : kEnglishPhones)
+        if (usesPhone(dictionary->text, phone))
+            dictionary->englishPhones.emplace_back(phone);
+    std::sort(dictionary->englishPhones.begin(), dictionary->englishPhones.end());
+    loaded[file] = dictionary;
+    return dictionary;
+}
+
+} // namespace
+
+PronunciationDictionary PronunciationDictionary::load(const std::filesystem::path& file, const std::set<std::string>& words)
+{
+    const auto source = dictionaryText(file);
+    PronunciationDictionary dictionary;
+    dictionary.phones = source->englishPhones;
+    const std::string& text = source->text;
+    const std::unordered_set<std::string_view> wanted(words.begin(), words.end());
+    std::string lowered;
+    for (size_t lineStart = 0; lineStart < text.size();) {
+        size_t lineEnd = text.find('\n', lineStart);
+        if (lineEnd == std::string::npos)
+            lineEnd = text.size();
+        const std::string_view line(text.data() + lineStart, lineEnd - lineStart);
+        lineStart = lineEnd + 1;
+        size_t headEnd = line.find_first_of(" \t");
+        if (headEnd == std::string_view::npos || headEnd == 0)
             continue;
-        if (const auto variant = word.find('('); variant != std::string::npos && variant > 0)
-            word.resize(variant);
+        size_t wordEnd = headEnd;
+        if (const auto variant = line.find('('); variant != std::string_view::npos && variant > 0 && variant < headEnd)
+            wordEnd = variant;
+        std::string_view head = line.substr(0, wordEnd);
+        if (std::any_of(head.begin(), head.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
+            lowered = lowerAscii(std::string(head));
+            head = lowered;
+        }
+        if (!wanted.count(head))
+            continue;
         std::vector<std::string> pronunciation;
+        std::istringstream fields{ std::string(line.substr(headEnd)) };
         std::string phone;
         while (fields >> phone) {
             if (phone.front() == '#')
                 break; // a comment after the phones
             pronunciation.push_back(phone);
-            phones.insert(phone);
         }
         if (!pronunciation.empty())
-            dictionary->entries[lowerAscii(word)].push_back(std::move(pronunciation));
+            dictionary.entries[std::string(head)].push_back(std::move(pronunciation));
     }
-    dictionary->phones.assign(phones.begin(), phones.end());
-    loaded[file] = dictionary;
     return dictionary;
 }
 
@@ -350,8 +410,6 @@ GeneratedPronunciations generatePronunciations(
         const bool digitsOnly = std::all_of(w.begin(), w.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
         if (digitsOnly) {
             // Digit by digit, from the dictionary's own number words.
-            static constexpr std::array kDigits = { "zero", "one", "two", "three", "four", "five", "six", "seven",
-                "eight", "nine" };
             for (char c : w) {
                 const auto it = dictionary.entries.find(kDigits[static_cast<size_t>(c - '0')]);
                 if (it == dictionary.entries.end()) {
@@ -482,6 +540,18 @@ std::string buildArpaTrigramModel(const std::vector<std::vector<std::string>>& s
         arpa << formatLog(p) << ' ' << std::get<0>(t) << ' ' << std::get<1>(t) << ' ' << std::get<2>(t) << "\n";
     arpa << "\n\\end\\\n";
     return arpa.str();
+}
+
+std::set<std::string> dictionaryWordsFor(const RecognitionScript& script)
+{
+    std::set<std::string> words(kCommonWords.begin(), kCommonWords.end());
+    words.insert(kDigits.begin(), kDigits.end());
+    std::istringstream lines(script.text);
+    std::string line;
+    while (std::getline(lines, line))
+        for (auto& word : recognizerWords(line))
+            words.insert(std::move(word));
+    return words;
 }
 
 SphinxScriptModel buildSphinxScriptModel(

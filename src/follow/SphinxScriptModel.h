@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -32,13 +33,16 @@ struct SphinxModelLocation {
 // The models of the locale ("en-US", "de-DE"…), or nothing when it has none installed.
 std::optional<SphinxModelLocation> findSphinxModel(const std::string& localeID, const SphinxModelPaths& paths);
 
-// A pronunciation dictionary: lower-case word → its pronunciations (phones).
+// What a pronunciation dictionary says about some words: lower-case word → its
+// pronunciations (phones), and which phones of the English set the dictionary uses.
 struct PronunciationDictionary {
     std::unordered_map<std::string, std::vector<std::vector<std::string>>> entries;
-    std::vector<std::string> phones; // every phone the dictionary uses, sorted
+    std::vector<std::string> phones; // sorted
 
-    // Read once per file and process; later calls share it.
-    static std::shared_ptr<const PronunciationDictionary> load(const std::filesystem::path& file);
+    // The entries of `words` from the dictionary file. The file is read once per process and
+    // scanned for the words asked for; nothing else of it is parsed, so a script's words come
+    // out of a 134,000-word dictionary in milliseconds.
+    static PronunciationDictionary load(const std::filesystem::path& file, const std::set<std::string>& words);
 };
 
 // The words a recogniser should hear for a script line: lower case, split at spaces and at
@@ -82,6 +86,10 @@ struct SphinxScriptModel {
         return scriptWordCount == 0 ? 1.0 : static_cast<double>(pronouncedWordCount) / static_cast<double>(scriptWordCount);
     }
 };
+
+// The words whose pronunciations a script's model may need from the dictionary: the script's
+// words, the common words and the digits' names.
+std::set<std::string> dictionaryWordsFor(const RecognitionScript& script);
 
 SphinxScriptModel buildSphinxScriptModel(
     const RecognitionScript& script, const PronunciationDictionary& dictionary, const std::string& espeakProgram);

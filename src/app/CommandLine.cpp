@@ -44,7 +44,7 @@ std::string CommandLine::usage()
            "  --command NAME        send a hotkey command to the running Tavilo: startPause, reset,\n"
            "                        jumpBack, togglePrivacy, toggleOverlay, speedUp, speedDown,\n"
            "                        cueToggle, cueNext, cuePrev, cueOverview, scriptNext, scriptPrev;\n"
-           "                        or open a window: stats\n";
+           "                        or open a window: stats, voiceFollowTest\n";
 }
 
 CommandLine::Result CommandLine::parse(const std::vector<std::string>& args)

@@ -18,6 +18,7 @@
 #include "app/OutlineJson.h"
 #include "base/AppPaths.h"
 #include "base/DurableFile.h"
+#include "platform/pulse/PulseAudioSource.h"
 #include "platform/x11/X11EventPump.h"
 #include "platform/x11/X11HotkeyBackend.h"
 
@@ -161,9 +162,12 @@ int main(int argc, char** argv)
     // System-wide hotkeys through the X server; on Wayland every chord reports as taken and the
     // command channel is the way in. Made before the delegate, which unregisters through it.
     auto hotkeyBackend = X11HotkeyBackend::createForThisSession();
+    // Voice follow's microphone; made before the delegate, whose recognisers capture from it.
+    PulseAudioSourceFactory microphone;
     AppDelegate delegate(loop, store, notifications, paths);
     delegate.setHotkeyBackend(hotkeyBackend.get());
     delegate.setFollowDiagnosticsEnabled(cl.followDiagnostics);
+    delegate.setMicrophone(&microphone);
     X11EventPump xEvents(*hotkeyBackend);
     QObject::connect(&application, &QGuiApplication::applicationStateChanged, [&delegate](Qt::ApplicationState state) {
         delegate.setApplicationActive(state == Qt::ApplicationActive);

@@ -18,8 +18,8 @@
 namespace tavilo {
 namespace {
 
-using testing::appendSilence;
-using testing::speak;
+using spoken::appendSilence;
+using spoken::speak;
 
 const std::vector<std::string> kParagraphs = {
     "Good morning everyone, and thank you for coming today.",

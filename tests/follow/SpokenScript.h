@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace tavilo::testing {
+namespace tavilo::spoken {
 
 // Speaks a text with espeak-ng (US English) at run time and returns it as 16 kHz mono
 // samples; empty when espeak-ng is missing or fails.
@@ -61,4 +61,4 @@ inline void writeWav(const std::filesystem::path& path, const std::vector<float>
         put16(static_cast<uint16_t>(static_cast<int16_t>(x * 32767.0f)));
 }
 
-} // namespace tavilo::testing
+} // namespace tavilo::spoken

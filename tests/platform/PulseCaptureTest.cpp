@@ -82,13 +82,13 @@ TEST(PulseCapture, FollowsSpeechPlayedIntoTheDefaultSource)
     const std::string script = "Good morning everyone, and thank you for coming today.\n"
                                "It listens to the microphone and compares every word with the script.\n"
                                "Thank you for listening, and enjoy the rest of the conference.\n";
-    auto speech = testing::speak(script);
+    auto speech = spoken::speak(script);
     ASSERT_FALSE(speech.empty()) << "espeak-ng is needed to speak the script";
     PrivatePulseServer server;
     ASSERT_TRUE(server.ready()) << "pulseaudio did not start";
     std::vector<float> audio(8000, 0.0f);
     audio.insert(audio.end(), speech.begin(), speech.end());
-    testing::writeWav(server.dir() / "speech.wav", audio);
+    spoken::writeWav(server.dir() / "speech.wav", audio);
 
     ManualLoop loop;
     PreferencesStore preferences;

@@ -472,6 +472,21 @@ void VoiceFollowWindow::startOrStop()
     refresh();
 }
 
+bool VoiceFollowWindow::showsLines() const
+{
+    return m_main->currentIndex() == 1;
+}
+
+QString VoiceFollowWindow::statusText() const
+{
+    return m_status->text();
+}
+
+bool VoiceFollowWindow::languagePickerEnabled() const
+{
+    return m_languages->buttons().front()->isEnabled();
+}
+
 void VoiceFollowWindow::centreCurrentLine()
 {
     const QRect line = m_lines->lineRect(m_lines->currentLine());

@@ -79,6 +79,10 @@ public:
     void setLanguageChoice(const std::string& choice);
     void setScript(const QString& text);
     void startOrStop();
+    bool showsLines() const;
+    const FollowLinesView& linesView() const { return *m_lines; }
+    QString statusText() const;
+    bool languagePickerEnabled() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -6,7 +6,9 @@ sentences reached, the lag from a sentence's start to the cursor entering it (me
 
 Usage: accuracy.py TAVILO SCRIPT [--engine system|local]
 Each line of SCRIPT is one sentence. Variants: the whole script, with a paragraph (three
-sentences) skipped, and with one sentence read twice."""
+sentences) skipped, and with one sentence read twice. For the system engine it also gives the
+word error rate of the recogniser on the whole script with the script's own language model
+and with the model's general one."""
 import os, re, statistics, subprocess, sys, tempfile, wave
 
 GAP = 0.3  # seconds of silence between sentences
@@ -35,8 +37,8 @@ def build(sentences, order, folder):
     return out, starts
 
 
-def follow(tavilo, script, audio, engine):
-    run = subprocess.run([tavilo, "follow", "--script", script, "--audio", audio, "--engine", engine],
+def follow(tavilo, script, audio, engine, *extra):
+    run = subprocess.run([tavilo, "follow", "--script", script, "--audio", audio, "--engine", engine, *extra],
                          capture_output=True, text=True, check=True)
     moves, summary = [], {}
     for line in run.stdout.splitlines():
@@ -78,6 +80,20 @@ def measure(moves, starts, expected_back=0):
     }
 
 
+def words(text):
+    return re.findall(r"[a-z0-9']+", text.lower().replace("\u2019", "'"))
+
+
+def word_error_rate(reference, hypothesis):
+    ref, hyp = words(reference), words(hypothesis)
+    row = list(range(len(hyp) + 1))
+    for i, r in enumerate(ref, 1):
+        previous, row[0] = row[0], i
+        for j, h in enumerate(hyp, 1):
+            previous, row[j] = row[j], min(row[j] + 1, row[j - 1] + 1, previous + (r != h))
+    return row[len(hyp)] / max(1, len(ref))
+
+
 def main():
     tavilo, script = sys.argv[1], sys.argv[2]
     engine = sys.argv[4] if len(sys.argv) > 4 and sys.argv[3] == "--engine" else "system"
@@ -95,7 +111,15 @@ def main():
             figures = measure(moves, starts, expected_back)
             figures["real-time factor"] = summary.get("real-time factor", "?").split(" ")[0]
             figures["load"] = summary.get("load", "?")
-            print(f"{engine:6} {name:18} " + "  ".join(f"{k}: {v}" for k, v in figures.items()))
+            print(f"{engine:6} {name:18} " + "  ".join(f"{k}: {v}" for k, v in figures.items()), flush=True)
+        if engine == "system":
+            audio, _ = build(sentences, list(range(n)), folder)
+            reference = " ".join(sentences)
+            for label, extra in (("script model", ()), ("general model", ("--general-model",))):
+                _, summary = follow(tavilo, script, audio, engine, "--transcript", *extra)
+                rate = word_error_rate(reference, summary.get("transcript", ""))
+                print(f"{engine:6} word error rate, {label}: {rate * 100:.1f} %  "
+                      f"(real-time factor {summary.get('real-time factor', '?').split(' ')[0]})", flush=True)
 
 
 if __name__ == "__main__":

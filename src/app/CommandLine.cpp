@@ -28,6 +28,7 @@ std::string CommandLine::usage()
            "       tavilo outline FILE\n"
            "       tavilo convert IN OUT\n"
            "       tavilo follow --script FILE --audio FILE.wav [--engine system|local] [--realtime]\n"
+           "                     [--transcript] [--general-model]\n"
            "       tavilo --command NAME | --command state\n"
            "       tavilo --help | --version\n"
            "\n"
@@ -40,7 +41,9 @@ std::string CommandLine::usage()
            "  convert IN OUT        read the text of a document (text, Markdown, RTF, DOCX, ODT, PDF…)\n"
            "                        and write it as TXT, MD, RTF, DOCX or ODT, by OUT's extension\n"
            "  follow                follow a recording of the script being read with the real\n"
-           "                        recogniser; prints each cursor move and a summary\n"
+           "                        recogniser; prints each cursor move and a summary (for\n"
+           "                        measuring: --transcript prints what was heard, --general-model\n"
+           "                        uses the model's general language model instead of the script's)\n"
            "  --command NAME        send a hotkey command to the running Tavilo: startPause, reset,\n"
            "                        jumpBack, togglePrivacy, toggleOverlay, speedUp, speedDown,\n"
            "                        cueToggle, cueNext, cuePrev, cueOverview, scriptNext, scriptPrev;\n"
@@ -119,6 +122,10 @@ CommandLine::Result CommandLine::parse(const std::vector<std::string>& args)
                     cl.followLocalEngine = engine == "local";
                 } else if (option == "--realtime") {
                     cl.followRealTime = true;
+                } else if (option == "--general-model") {
+                    cl.followGeneralModel = true;
+                } else if (option == "--transcript") {
+                    cl.followTranscript = true;
                 } else {
                     return fail("unknown follow argument " + quotedForMessage(option) + " (see tavilo --help)");
                 }

@@ -24,6 +24,8 @@ struct CommandLine {
     std::string followAudio;
     bool followLocalEngine = false;
     bool followRealTime = false;
+    bool followGeneralModel = false; // measure the recogniser's general language model instead
+    bool followTranscript = false;   // print the recogniser's last transcript too
     std::string commandName; // with Action::command: a hotkey command's name ("startPause")
     // With Action::run: a document whose text goes into the prompter, as a paste would ("Open
     // with Tavilo" from a file manager).

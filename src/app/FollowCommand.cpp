@@ -29,9 +29,12 @@ const char* decisionName(AlignmentDecision decision)
 
 } // namespace
 
-int runFollowCommand(const std::string& scriptFile, const std::string& audioFile, bool localEngine, bool realTime,
-    std::FILE* out, std::FILE* errors)
+int runFollowCommand(const FollowCommandOptions& command, std::FILE* out, std::FILE* errors)
 {
+    const std::string& scriptFile = command.scriptFile;
+    const std::string& audioFile = command.audioFile;
+    const bool localEngine = command.localEngine;
+    const bool realTime = command.realTime;
     std::ifstream in(scriptFile, std::ios::binary);
     if (!in) {
         std::fprintf(errors, "tavilo follow: cannot read %s\n", scriptFile.c_str());
@@ -46,6 +49,7 @@ int runFollowCommand(const std::string& scriptFile, const std::string& audioFile
     FollowRecordingOptions options;
     options.engine = localEngine ? RecognizerKind::local : RecognizerKind::system;
     options.realTime = realTime;
+    options.generalModel = command.generalModel;
     options.onCursorChange = [out](const FollowCursorChange& change) {
         std::fprintf(out, "%8.3f  cursor %5lld  %-12s  offset %6lld  line %lld: %s\n", change.audioSeconds,
             static_cast<long long>(change.cursor), decisionName(change.decision),
@@ -67,6 +71,8 @@ int runFollowCommand(const std::string& scriptFile, const std::string& audioFile
     std::fprintf(out, "load: %.3f s\n", report.loadSeconds);
     std::fprintf(out, "real-time factor: %.3f (%.2f s of decoding for %.2f s of audio)\n", report.realTimeFactor(),
         report.decodeSeconds, report.audioSeconds);
+    if (command.printTranscript)
+        std::fprintf(out, "transcript: %s\n", report.transcript.c_str());
     return report.changes.empty() ? 1 : 0;
 }
 

@@ -161,6 +161,7 @@ FollowRecordingReport followRecording(
     bool recordingFinished = false;
     MeasuredSources sources(recording, loop, [&recordingFinished] { recordingFinished = true; });
     PocketSphinxSpeechEngineFactory systemEngines(loop, sources, options.modelPaths, options.espeakProgram);
+    systemEngines.useGeneralModel(options.generalModel);
     PocketSphinxWordTimedEngineFactory localEngines(sources, options.modelPaths, options.espeakProgram);
 
     VoiceFollowController controller(VoiceFollowServices { loop, localization, systemEngines, permissions,

@@ -22,6 +22,8 @@ struct FollowRecordingOptions {
     // own thread beside the recording, so it always plays in real time.
     bool realTime = false;
     SphinxModelPaths modelPaths = SphinxModelPaths::fromEnvironment();
+    // The system recogniser with its general language model instead of the script's.
+    bool generalModel = false;
     std::string espeakProgram = findEspeakProgram();
     // Called on the main thread at every cursor change, as it happens.
     std::function<void(const struct FollowCursorChange&)> onCursorChange;

@@ -63,14 +63,21 @@ struct PocketSphinxSpeechEngine::Run {
     std::string previousHypothesis; // of the current utterance, 100 ms ago
     size_t samplesSincePartial = 0;
     bool heardSpeech = false;
+    // The audio of the first utterance, kept until the decoder's cepstral mean has been
+    // estimated from the speaker's own voice (see kOpeningSpeechSamples).
+    std::vector<float> opening;
+    size_t openingSpeech = 0;
+    bool warmedUp = false;
 };
 
 PocketSphinxSpeechEngine::PocketSphinxSpeechEngine(MainLoop& loop, AudioSourceFactory& sources,
-    std::optional<SphinxModelLocation> location, std::shared_ptr<const SphinxScriptModel> model)
+    std::optional<SphinxModelLocation> location, std::shared_ptr<const SphinxScriptModel> model,
+    SphinxDecoder::Options options)
     : m_loop(loop)
     , m_sources(sources)
     , m_location(std::move(location))
     , m_model(std::move(model))
+    , m_options(options)
 {
 }
 
@@ -87,7 +94,7 @@ std::optional<SpeechError> PocketSphinxSpeechEngine::start()
     stop();
     const auto loadStart = std::chrono::steady_clock::now();
     std::string error;
-    auto decoder = SphinxDecoder::create(*m_location, *m_model, {}, error);
+    auto decoder = SphinxDecoder::create(*m_location, *m_model, m_options, error);
     m_loadSeconds = secondsSince(loadStart);
     if (!decoder)
         return SpeechError { "Tavilo.PocketSphinx", 1, error };
@@ -123,9 +130,29 @@ std::optional<SpeechError> PocketSphinxSpeechEngine::start()
         const bool speaking = sphinx.inSpeech();
         if (speaking)
             run->heardSpeech = true;
+        if (!run->warmedUp) {
+            // The decoder normalises with a mean that it re-estimates only when an utterance
+            // ends; until then it uses the model's default, and the first words of a voice it
+            // has not heard come out wrong. So the first utterance ends after a little speech
+            // and is decoded again from its start, now with the speaker's own mean.
+            run->opening.insert(run->opening.end(), samples.begin(), samples.end());
+            if (speaking)
+                run->openingSpeech += samples.size();
+            if (run->openingSpeech >= kOpeningSpeechSamples) {
+                sphinx.endUtterance();
+                sphinx.startUtterance();
+                sphinx.process(run->opening.data(), run->opening.size());
+                run->warmedUp = true;
+                run->opening = {};
+                run->previousHypothesis.clear();
+            }
+        }
         std::string text;
         if (run->heardSpeech && !speaking) {
-            // A pause: end the utterance and keep its words, then listen on.
+            // A pause: end the utterance and keep its words, then listen on. The mean has
+            // been re-estimated with it.
+            run->warmedUp = true;
+            run->opening = {};
             sphinx.endUtterance();
             run->committed = joinTranscript(run->committed, sphinx.hypothesis());
             sphinx.startUtterance();
@@ -184,7 +211,9 @@ std::unique_ptr<SystemSpeechEngine> PocketSphinxSpeechEngineFactory::create(cons
         model = m_models.modelFor(request.script, *location);
         m_lastModel = model;
     }
-    return std::make_unique<PocketSphinxSpeechEngine>(m_loop, m_sources, std::move(location), std::move(model));
+    SphinxDecoder::Options options;
+    options.generalModel = m_generalModel;
+    return std::make_unique<PocketSphinxSpeechEngine>(m_loop, m_sources, std::move(location), std::move(model), options);
 }
 
 // The engine's microphone: one audio source per recording.

@@ -42,9 +42,12 @@ private:
 class PocketSphinxSpeechEngine final : public SystemSpeechEngine {
 public:
     static constexpr size_t kSamplesPerPartial = 1600; // 100 ms
+    // How much speech the decoder hears before its first utterance is decoded again with
+    // the mean of the speaker's voice.
+    static constexpr size_t kOpeningSpeechSamples = 32000; // 2 s
 
     PocketSphinxSpeechEngine(MainLoop& loop, AudioSourceFactory& sources, std::optional<SphinxModelLocation> location,
-        std::shared_ptr<const SphinxScriptModel> model);
+        std::shared_ptr<const SphinxScriptModel> model, SphinxDecoder::Options options = {});
     ~PocketSphinxSpeechEngine() override;
 
     bool isAvailable() const override { return m_location.has_value(); }
@@ -62,6 +65,7 @@ private:
     AudioSourceFactory& m_sources;
     std::optional<SphinxModelLocation> m_location;
     std::shared_ptr<const SphinxScriptModel> m_model;
+    SphinxDecoder::Options m_options;
     std::unique_ptr<AudioSource> m_source;
     std::shared_ptr<Run> m_run;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
@@ -79,6 +83,8 @@ public:
     {
     }
     std::unique_ptr<SystemSpeechEngine> create(const SystemRecognizerRequest& request) override;
+    // Recognise with the model's general language model instead of the script's (to measure).
+    void useGeneralModel(bool general) { m_generalModel = general; }
     // The model built for the latest script (for reports), if any.
     std::shared_ptr<const SphinxScriptModel> lastModel() const { return m_lastModel; }
 
@@ -88,6 +94,7 @@ private:
     SphinxModelPaths m_paths;
     SphinxScriptModelCache m_models;
     std::shared_ptr<const SphinxScriptModel> m_lastModel;
+    bool m_generalModel = false;
 };
 
 // The word-timed engine on PocketSphinx: batch decoding of a window with word times (silence

@@ -41,6 +41,26 @@ bool isFiller(const std::string& w) { return w.empty() || w.front() == '<' || w.
 std::unique_ptr<SphinxDecoder> SphinxDecoder::create(
     const SphinxModelLocation& location, const SphinxScriptModel& model, Options options, std::string& error)
 {
+    if (options.generalModel) {
+        std::unique_ptr<SphinxDecoder> decoder(new SphinxDecoder);
+        decoder->m_handles = std::make_unique<Handles>();
+        const std::string hmm = location.acousticModel.string();
+        const std::string lm = location.generalLanguageModel.string();
+        const std::string dict = location.dictionary.string();
+        decoder->m_handles->config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-lm", lm.c_str(),
+            "-dict", dict.c_str(), "-logfn", "/dev/null", "-remove_silence", options.removeSilence ? "yes" : "no",
+            nullptr);
+        if (decoder->m_handles->config && !lm.empty())
+            decoder->m_handles->decoder = ps_init(decoder->m_handles->config);
+        if (!decoder->m_handles->decoder) {
+            error = "the general language model of " + location.acousticModel.string() + " could not be loaded";
+            return nullptr;
+        }
+        decoder->m_frameRate = cmd_ln_int32_r(decoder->m_handles->config, "-frate");
+        if (decoder->m_frameRate <= 0)
+            decoder->m_frameRate = 100;
+        return decoder;
+    }
     if (model.arpaText.empty() || model.dictionaryText.empty()) {
         error = "the script has no words the recogniser can say";
         return nullptr;

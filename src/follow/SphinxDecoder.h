@@ -17,6 +17,9 @@ public:
         // The front end's voice activity detection drops silent frames; on long audio this
         // version then shifts word times, so decoding for word times turns it off.
         bool removeSilence = true;
+        // Decode with the model's general language model and its whole dictionary instead of
+        // the script's: how much the script's model gains is measured against this.
+        bool generalModel = false;
     };
 
     // Nothing, with `error` set, when the models cannot be loaded.

@@ -133,7 +133,7 @@ std::optional<SphinxModelLocation> findSphinxModel(const std::string& localeID, 
     std::error_code ec;
     if (localeID == "en-US") {
         const auto root = paths.systemModels / "en-us";
-        SphinxModelLocation location { root / "en-us", root / "cmudict-en-us.dict" };
+        SphinxModelLocation location { root / "en-us", root / "cmudict-en-us.dict", root / "en-us.lm.bin" };
         if (hasAcousticModel(location.acousticModel) && std::filesystem::is_regular_file(location.dictionary, ec))
             return location;
     }
@@ -154,6 +154,9 @@ std::optional<SphinxModelLocation> findSphinxModel(const std::string& localeID, 
             location.acousticModel = entry;
         if (location.dictionary.empty() && entry.extension() == ".dict" && std::filesystem::is_regular_file(entry, ec))
             location.dictionary = entry;
+        const std::string name = entry.filename().string();
+        if (location.generalLanguageModel.empty() && (name.ends_with(".lm.bin") || name.ends_with(".lm")))
+            location.generalLanguageModel = entry;
     }
     if (location.acousticModel.empty() || location.dictionary.empty())
         return std::nullopt;

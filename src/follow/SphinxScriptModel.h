@@ -28,6 +28,9 @@ struct SphinxModelPaths {
 struct SphinxModelLocation {
     std::filesystem::path acousticModel;
     std::filesystem::path dictionary;
+    // The model's own general language model ("*.lm.bin" or "*.lm"), when it has one: only
+    // for measuring the script's model against it.
+    std::filesystem::path generalLanguageModel;
 };
 
 // The models of the locale ("en-US", "de-DE"…), or nothing when it has none installed.

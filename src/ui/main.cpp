@@ -110,7 +110,9 @@ int main(int argc, char** argv)
     case CommandLine::Action::convert:
         return runConvertCommand(cl.convertInput, cl.convertOutput, stderr);
     case CommandLine::Action::follow:
-        return runFollowCommand(cl.followScript, cl.followAudio, cl.followLocalEngine, cl.followRealTime, stdout, stderr);
+        return runFollowCommand({ cl.followScript, cl.followAudio, cl.followLocalEngine, cl.followRealTime,
+                                    cl.followGeneralModel, cl.followTranscript },
+            stdout, stderr);
     case CommandLine::Action::run:
     case CommandLine::Action::command:
     case CommandLine::Action::state:

@@ -67,7 +67,8 @@ std::unique_ptr<SphinxDecoder> SphinxDecoder::create(
     }
     // The decoder reads its models from files: write them into a private folder, load,
     // and remove them again.
-    char folder[] = "/tmp/tavilo-sphinx-XXXXXX";
+    std::string pattern = (std::filesystem::temp_directory_path() / "tavilo-sphinx-XXXXXX").string();
+    char* folder = pattern.data();
     if (!mkdtemp(folder)) {
         error = "cannot create a temporary folder";
         return nullptr;

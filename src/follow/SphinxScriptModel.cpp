@@ -88,7 +88,8 @@ bool isEnglishPhoneSet(const PronunciationDictionary& dictionary)
 std::vector<std::string> speakToIpa(const std::string& program, const std::vector<std::string>& words)
 {
     std::vector<std::string> lines;
-    char path[] = "/tmp/tavilo-words-XXXXXX";
+    std::string pattern = (std::filesystem::temp_directory_path() / "tavilo-words-XXXXXX").string();
+    char* path = pattern.data();
     const int fd = mkstemp(path);
     if (fd < 0)
         return lines;
@@ -255,10 +256,17 @@ PronunciationDictionary PronunciationDictionary::load(const std::filesystem::pat
 
 std::vector<std::string> recognizerWords(const std::string& line)
 {
-    std::string text = line;
     // The typographic apostrophe reads as the plain one.
-    for (size_t pos; (pos = text.find("\xE2\x80\x99")) != std::string::npos;)
-        text.replace(pos, 3, "'");
+    std::string text;
+    text.reserve(line.size());
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line.compare(i, 3, "\xE2\x80\x99") == 0) {
+            text += '\'';
+            i += 2;
+        } else {
+            text += line[i];
+        }
+    }
     std::vector<std::string> words;
     std::string current;
     auto flush = [&] {
@@ -584,8 +592,12 @@ SphinxScriptModel buildSphinxScriptModel(
     std::set<std::string> pronounced;
     auto addWord = [&](const std::string& w) {
         if (auto it = dictionary.entries.find(w); it != dictionary.entries.end()) {
-            for (size_t i = 0; i < it->second.size(); ++i)
-                dict << w << (i == 0 ? "" : "(" + std::to_string(i + 1) + ")") << ' ' << joinPhones(it->second[i]) << "\n";
+            for (size_t i = 0; i < it->second.size(); ++i) {
+                dict << w;
+                if (i > 0)
+                    dict << '(' << i + 1 << ')'; // the dictionary's spelling of alternates
+                dict << ' ' << joinPhones(it->second[i]) << '\n';
+            }
             return true;
         }
         if (auto it = generated.byWord.find(w); it != generated.byWord.end()) {

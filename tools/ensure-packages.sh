@@ -5,8 +5,10 @@
 set -euo pipefail
 
 build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libqt6svg6 nlohmann-json3-dev libicu-dev
-       libx11-dev libxtst-dev libcurl4-openssl-dev libzip-dev libpugixml-dev libpoppler-cpp-dev)
-runtime=(xvfb xauth fonts-noto-cjk)
+       libx11-dev libxtst-dev libcurl4-openssl-dev libzip-dev libpugixml-dev libpoppler-cpp-dev
+       libpocketsphinx-dev libsphinxbase-dev libpulse-dev)
+# The speech recogniser's English model; espeak-ng spells names the dictionary lacks.
+runtime=(xvfb xauth fonts-noto-cjk pocketsphinx-en-us espeak-ng)
 # pandoc reads the RTF that Tavilo writes, as another program would.
 # dbus-daemon gives the tray tests a session bus of their own.
 # clang's libFuzzer and sanitizer runtimes for the fuzz programs.
@@ -14,8 +16,10 @@ fuzzing=(clang libclang-rt-dev)
 # dpkg-shlibdeps for the package's dependencies, the two validators of its desktop metadata, and
 # debootstrap for the clean system the package is tried in.
 packaging=(dpkg-dev desktop-file-utils appstream-util)
+# espeak-ng speaks the speech tests' scripts; a private PulseAudio server with a null sink
+# (pulseaudio, paplay from pulseaudio-utils) is their microphone.
 testing=(libgtest-dev libgmock-dev libbenchmark-dev xdotool xclip x11-utils x11-xkb-utils trayer desktop-file-utils appstream-util pandoc
-         dbus-daemon)
+         dbus-daemon pulseaudio pulseaudio-utils)
 
 case "${1:-}" in
   run)  wanted=("${build[@]}" "${runtime[@]}") ;;

@@ -42,9 +42,19 @@ void AppDelegate::applicationDidFinishLaunching(const LaunchSteps& steps, Notifi
     };
     m_followDiagnostics = m_followDiagnosticsEnabled ? std::make_unique<FollowDiagnostics>(m_paths.logsDir())
                                                      : std::make_unique<FollowDiagnostics>();
+    SystemSpeechEngineFactory* systemRecognizers = &m_recognizers;
+    WordTimedEngineFactory* localRecognizers = &m_recognizers;
+    if (m_microphone) {
+        SphinxModelPaths modelPaths;
+        modelPaths.userModels = m_paths.dataDir / "models" / "pocketsphinx";
+        m_systemRecognizers = std::make_unique<PocketSphinxSpeechEngineFactory>(m_loop, *m_microphone, modelPaths);
+        m_localRecognizers = std::make_unique<PocketSphinxWordTimedEngineFactory>(*m_microphone, modelPaths);
+        systemRecognizers = m_systemRecognizers.get();
+        localRecognizers = m_localRecognizers.get();
+    }
     m_voiceFollow = std::make_unique<VoiceFollowController>(VoiceFollowServices { m_loop, m_localization,
-        // No speech model ships with the application yet, so there is no resources folder.
-        m_recognizers, m_speechPermissions, m_recognizers, std::filesystem::path(), *m_followDiagnostics });
+        // The models are the system's and the user's; none ships inside the application.
+        *systemRecognizers, m_speechPermissions, *localRecognizers, std::filesystem::path(), *m_followDiagnostics });
     m_subscriptions += m_voiceFollow->isListening().observe([this](bool listening) { m_isListening = listening; });
 
     // A first launch is one without the saved-session marker and without a preferences file.

@@ -14,6 +14,7 @@
 #include "desktop/ShortcutCommandRouter.h"
 #include "follow/FollowDiagnostics.h"
 #include "follow/SpeechPermissions.h"
+#include "follow/PocketSphinxEngines.h"
 #include "follow/UnavailableRecognizers.h"
 #include "follow/VoiceFollowController.h"
 #include "scripts/ScriptLibrary.h"
@@ -74,6 +75,9 @@ public:
     // Keeps the voice-follow diagnostics log for this launch (the --follow-diagnostics switch);
     // set before launch. The log file is created at launch and closed at termination.
     void setFollowDiagnosticsEnabled(bool enabled) { m_followDiagnosticsEnabled = enabled; }
+    // The microphone voice follow listens to; set before launch. With one, both recognisers
+    // run on PocketSphinx; without one, voice follow reports that no recogniser is available.
+    void setMicrophone(AudioSourceFactory* microphone) { m_microphone = microphone; }
 
     // The launch sequence: load the settings (and the first-run script), create the windows and
     // apply their visibility, subscribe to the model, register the hotkeys, create the tray item
@@ -158,8 +162,11 @@ private:
     bool m_followDiagnosticsEnabled = false;
     std::unique_ptr<FollowDiagnostics> m_followDiagnostics;
     GrantedSpeechPermissions m_speechPermissions;
-    // FIXME: the PocketSphinx recognisers, once they exist.
+    AudioSourceFactory* m_microphone = nullptr;
+    // Stand in for the recognisers while there is no microphone.
     UnavailableRecognizers m_recognizers;
+    std::unique_ptr<PocketSphinxSpeechEngineFactory> m_systemRecognizers;
+    std::unique_ptr<PocketSphinxWordTimedEngineFactory> m_localRecognizers;
     std::unique_ptr<VoiceFollowController> m_voiceFollow;
     std::unique_ptr<GlobalHotkeyManager> m_hotkeys;
     std::unique_ptr<HotkeyGroupWiring> m_hotkeyGroups;

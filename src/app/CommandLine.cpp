@@ -81,6 +81,8 @@ std::string CommandLine::usage()
            "       tavilo convert IN OUT\n"
            "       tavilo studio --template ID [--field ID=VALUE]... [--duration SECONDS]\n"
            "                     [--tone TONE] [--locale zh|en] [--effort deep|fast]\n"
+           "       tavilo follow --script FILE --audio FILE.wav [--engine system|local] [--realtime]\n"
+           "                     [--transcript] [--general-model]\n"
            "       tavilo --command NAME | --command state\n"
            "       tavilo --help | --version\n"
            "\n"
@@ -96,10 +98,14 @@ std::string CommandLine::usage()
            "                        it as it arrives; TONE is professional, warm, humorous or\n"
            "                        energetic; without a gateway address (\"studioGatewayURL\") that\n"
            "                        is a URL, prints the offline sample\n"
+           "  follow                follow a recording of the script being read with the real\n"
+           "                        recogniser; prints each cursor move and a summary (for\n"
+           "                        measuring: --transcript prints what was heard, --general-model\n"
+           "                        uses the model's general language model instead of the script's)\n"
            "  --command NAME        send a hotkey command to the running Tavilo: startPause, reset,\n"
            "                        jumpBack, togglePrivacy, toggleOverlay, speedUp, speedDown,\n"
            "                        cueToggle, cueNext, cuePrev, cueOverview, scriptNext, scriptPrev;\n"
-           "                        or open a window: editor, stats, settings\n";
+           "                        or open a window: editor, stats, settings, voiceFollowTest\n";
 }
 
 CommandLine::Result CommandLine::parse(const std::vector<std::string>& args)
@@ -163,6 +169,32 @@ CommandLine::Result CommandLine::parse(const std::vector<std::string>& args)
             std::string error = parseStudio(args, cl.studio);
             if (!error.empty())
                 return fail(std::move(error));
+        } else if (arg == "follow" && i == 0) {
+            cl.action = Action::follow;
+            for (size_t j = 1; j < args.size(); ++j) {
+                const std::string& option = args[j];
+                const bool hasValue = j + 1 < args.size();
+                if (option == "--script" && hasValue) {
+                    cl.followScript = args[++j];
+                } else if (option == "--audio" && hasValue) {
+                    cl.followAudio = args[++j];
+                } else if (option == "--engine" && hasValue) {
+                    const std::string& engine = args[++j];
+                    if (engine != "system" && engine != "local")
+                        return fail("--engine takes system or local");
+                    cl.followLocalEngine = engine == "local";
+                } else if (option == "--realtime") {
+                    cl.followRealTime = true;
+                } else if (option == "--general-model") {
+                    cl.followGeneralModel = true;
+                } else if (option == "--transcript") {
+                    cl.followTranscript = true;
+                } else {
+                    return fail("unknown follow argument " + quotedForMessage(option) + " (see tavilo --help)");
+                }
+            }
+            if (cl.followScript.empty() || cl.followAudio.empty())
+                return fail("follow needs --script FILE and --audio FILE.wav");
             return Result { cl, {} };
         } else if (!arg.empty() && arg.front() != '-' && !cl.documentToOpen) {
             cl.documentToOpen = arg;

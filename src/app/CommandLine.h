@@ -12,7 +12,7 @@ namespace tavilo {
 
 struct CommandLine {
     // `command` and `state` are only for a Tavilo that is already running.
-    enum class Action { run, help, version, outline, convert, studio, command, state };
+    enum class Action { run, help, version, outline, convert, studio, follow, command, state };
 
     Action action = Action::run;
     bool followDiagnostics = false;
@@ -31,6 +31,13 @@ struct CommandLine {
         std::optional<std::string> effort; // "deep" or "fast"
     };
     Studio studio;
+    // With Action::follow: the script, the recording, the recogniser and the pace.
+    std::string followScript;
+    std::string followAudio;
+    bool followLocalEngine = false;
+    bool followRealTime = false;
+    bool followGeneralModel = false; // measure the recogniser's general language model instead
+    bool followTranscript = false;   // print the recogniser's last transcript too
     std::string commandName; // with Action::command: a hotkey command's name ("startPause")
     // With Action::run: a document whose text goes into the prompter, as a paste would ("Open
     // with Tavilo" from a file manager).

@@ -10,7 +10,7 @@ namespace {
 constexpr std::array<std::pair<SecondaryWindow, std::string_view>, 5> kNames { {
     { SecondaryWindow::scriptEditor, "editor" },
     { SecondaryWindow::scriptStudio, "studio" },
-    { SecondaryWindow::voiceFollowTest, "voiceTest" },
+    { SecondaryWindow::voiceFollowTest, "voiceFollowTest" },
     { SecondaryWindow::stats, "stats" },
     { SecondaryWindow::settings, "settings" },
 } };

@@ -19,8 +19,8 @@ enum class SecondaryWindow : std::uint8_t {
 // The secondary windows that exist: the menu offers an opener only for these, so a window
 // joins the menu by being added here once it is built.
 using WindowSet = std::set<SecondaryWindow>;
-inline const WindowSet kWindowsBuiltSoFar { SecondaryWindow::scriptEditor, SecondaryWindow::stats,
-    SecondaryWindow::settings };
+inline const WindowSet kWindowsBuiltSoFar { SecondaryWindow::scriptEditor, SecondaryWindow::voiceFollowTest,
+    SecondaryWindow::stats, SecondaryWindow::settings };
 
 // The name that opens the window from the command line ("stats"), and back.
 std::string_view windowName(SecondaryWindow window);

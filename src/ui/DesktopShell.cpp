@@ -12,6 +12,7 @@
 
 #include "desktop/TrayStatus.h"
 #include "scripts/ScriptLibrary.h"
+#include "ui/follow/VoiceFollowWindow.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -120,8 +121,12 @@ bool DesktopShell::openWindow(SecondaryWindow window)
         }
         m_settings->open();
         return true;
-    case SecondaryWindow::scriptStudio:
     case SecondaryWindow::voiceFollowTest:
+        if (!m_voiceFollowWindow)
+            m_voiceFollowWindow = std::make_unique<VoiceFollowWindow>(m_delegate);
+        m_voiceFollowWindow->open();
+        return true;
+    case SecondaryWindow::scriptStudio:
         break;
     }
     return false;
@@ -433,6 +438,8 @@ ShellDescriptor DesktopShell::describe()
         shell.openWindows.push_back(std::string(windowName(SecondaryWindow::settings)));
     if (m_storageNotice && m_storageNotice->isVisible())
         shell.openWindows.push_back("storageNotice");
+    if (m_voiceFollowWindow && m_voiceFollowWindow->isVisible())
+        shell.openWindows.push_back(std::string(windowName(SecondaryWindow::voiceFollowTest)));
     return shell;
 }
 

@@ -30,6 +30,7 @@ class SettingsWindow;
 class StatsWindow;
 class StatusNotifierItem;
 class UpdateCheckController;
+class VoiceFollowWindow;
 
 // The Qt side of the application that people see: the tray item with its menu, the two
 // prompter panels (the display mode and the overlay switch decide which one shows), and the
@@ -102,6 +103,7 @@ private:
     std::unique_ptr<StatsWindow> m_stats;
     std::unique_ptr<SettingsWindow> m_settings;
     std::unique_ptr<ScriptEditorWindow> m_editor;
+    std::unique_ptr<VoiceFollowWindow> m_voiceFollowWindow;
     EditorFileOperations m_editorFiles;
     std::unique_ptr<UpdateCheckController> m_updates;
     std::unique_ptr<StatusMenuModel> m_menuModel;

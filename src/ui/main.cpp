@@ -12,12 +12,14 @@
 #include "app/AppDelegate.h"
 #include "app/CommandLine.h"
 #include "app/ConvertCommand.h"
+#include "app/FollowCommand.h"
 #include "app/SessionPlatform.h"
 #include "app/StudioCommand.h"
 #include "app/InstanceRequestHandler.h"
 #include "app/OutlineJson.h"
 #include "base/AppPaths.h"
 #include "base/DurableFile.h"
+#include "platform/pulse/PulseAudioSource.h"
 #include "platform/x11/X11EventPump.h"
 #include "platform/x11/X11HotkeyBackend.h"
 #include "studio/TemplatesFile.h"
@@ -136,6 +138,10 @@ int main(int argc, char** argv)
         return runConvertCommand(cl.convertInput, cl.convertOutput, stderr);
     case CommandLine::Action::studio:
         return runStudio(argc, argv, cl.studio);
+    case CommandLine::Action::follow:
+        return runFollowCommand({ cl.followScript, cl.followAudio, cl.followLocalEngine, cl.followRealTime,
+                                    cl.followGeneralModel, cl.followTranscript },
+            stdout, stderr);
     case CommandLine::Action::run:
     case CommandLine::Action::command:
     case CommandLine::Action::state:
@@ -187,9 +193,12 @@ int main(int argc, char** argv)
     // System-wide hotkeys through the X server; on Wayland every chord reports as taken and the
     // command channel is the way in. Made before the delegate, which unregisters through it.
     auto hotkeyBackend = X11HotkeyBackend::createForThisSession();
+    // Voice follow's microphone; made before the delegate, whose recognisers capture from it.
+    PulseAudioSourceFactory microphone;
     AppDelegate delegate(loop, store, notifications, paths);
     delegate.setHotkeyBackend(hotkeyBackend.get());
     delegate.setFollowDiagnosticsEnabled(cl.followDiagnostics);
+    delegate.setMicrophone(&microphone);
     X11EventPump xEvents(*hotkeyBackend);
     QObject::connect(&application, &QGuiApplication::applicationStateChanged, [&delegate](Qt::ApplicationState state) {
         delegate.setApplicationActive(state == Qt::ApplicationActive);

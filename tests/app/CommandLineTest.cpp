@@ -25,6 +25,16 @@ TEST(CommandLine, AcceptsTheDocumentedSwitches)
     EXPECT_EQ(convert.commandLine->action, CommandLine::Action::convert);
     EXPECT_EQ(convert.commandLine->convertInput, "talk.docx");
     EXPECT_EQ(convert.commandLine->convertOutput, "talk.md");
+    auto follow = CommandLine::parse(
+        { "follow", "--audio", "talk.wav", "--script", "talk.txt", "--engine", "local", "--realtime", "--transcript" });
+    ASSERT_TRUE(follow.commandLine) << follow.error;
+    EXPECT_EQ(follow.commandLine->action, CommandLine::Action::follow);
+    EXPECT_EQ(follow.commandLine->followScript, "talk.txt");
+    EXPECT_EQ(follow.commandLine->followAudio, "talk.wav");
+    EXPECT_TRUE(follow.commandLine->followLocalEngine);
+    EXPECT_TRUE(follow.commandLine->followRealTime);
+    EXPECT_TRUE(follow.commandLine->followTranscript);
+    EXPECT_FALSE(follow.commandLine->followGeneralModel);
     auto command = CommandLine::parse({ "--command", "scriptPrev" });
     EXPECT_EQ(command.commandLine->action, CommandLine::Action::command);
     EXPECT_EQ(command.commandLine->commandName, "scriptPrev");
@@ -34,6 +44,8 @@ TEST(CommandLine, BadArgumentsGiveOneLineErrors)
 {
     const std::vector<std::vector<std::string>> bad { { "--screenshot" }, { "--quit-after" }, { "--quit-after", "soon" },
         { "--quit-after", "-1" }, { "--quit-after", "nan" }, { "--frobnicate" }, { "outline" }, { "outline", "a", "b" }, { "convert", "a" }, { "convert", "a", "b", "c" }, { "--command" }, { "--command", "StartPause" },
+        { "follow", "--script", "a.txt" }, { "follow", "--audio", "a.wav" }, { "follow", "--script", "a", "--audio", "b", "--engine", "cloud" },
+        { "follow", "--script", "a", "--audio", "b", "--loud" },
         { "two", "documents" }, { "talk.docx", "--command", "reset" }, { "--command", "start\nPause" }, { "--frob\r\nnicate" } };
     for (const auto& args : bad) {
         auto r = CommandLine::parse(args);

@@ -85,6 +85,7 @@ const std::vector<std::string> kEnglishMenu {
     "---",
     "Scripts ›",
     "Script Editor…",
+    "Voice Follow (Beta)…",
     "---",
     "Rehearsal Stats…",
     "Settings…",

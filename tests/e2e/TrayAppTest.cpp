@@ -82,9 +82,9 @@ TEST(TrayInTheApp, TheItemShowsInTheTrayAndItsMenuOpensOnAClick)
         ASSERT_FALSE(state["tray"]["menu"].empty());
         EXPECT_EQ(state["tray"]["menu"].front(), first);
         EXPECT_EQ(state["tray"]["menu"].back(), last);
-        // Ten items, the scripts, the script editor, statistics, settings and updates, Quit, and
-        // three separators: only the windows that do not exist yet are left out.
-        EXPECT_EQ(state["tray"]["menu"].size(), 19u) << state["tray"]["menu"].dump();
+        // Ten items, the scripts, the script editor, voice follow, statistics, settings and
+        // updates, Quit, and three separators: only the windows that do not exist yet are left out.
+        EXPECT_EQ(state["tray"]["menu"].size(), 20u) << state["tray"]["menu"].dump();
 
         // The icon is the only one in the tray, at its right end.
         tavilo::XTestClient pointer;

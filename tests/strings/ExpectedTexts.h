@@ -84,7 +84,7 @@ inline constexpr ExpectedText kExpectedTexts[] = {
     { tavilo::LK::vfHint, "选好识别语言，点“开始聆听”，对着麦克风朗读上方稿件——高亮会跟着你走、自动滚动。这是用于验证跟随效果的测试版。", "Pick a language, click Start, and read the script above aloud — the highlight follows you and auto-scrolls. This is a beta to validate tracking." },
     { tavilo::LK::vfNoScript, "还没有稿件。请先在提词器粘贴/导入，或在脚本编辑器编辑。", "No script yet. Paste/import in the prompter, or edit in the Script editor." },
     { tavilo::LK::vfPermissionDenied, "麦克风或语音识别权限被拒绝。请在“系统设置 → 隐私与安全性”里开启后重试。", "Microphone or Speech Recognition permission was denied. Enable it in System Settings → Privacy & Security, then retry." },
-    { tavilo::LK::vfUnavailable, "该语言的语音识别暂不可用。", "Speech recognition is unavailable for this language." },
+    { tavilo::LK::vfUnavailable, "本机没有该语言的语音识别模型。请把 PocketSphinx 模型放到 ~/.local/share/Tavilo/models/pocketsphinx/<语言代码>/（英语：安装 pocketsphinx-en-us）。", "No speech model for this language on this computer. Put a PocketSphinx model in ~/.local/share/Tavilo/models/pocketsphinx/<locale>/ (English: install pocketsphinx-en-us)." },
     { tavilo::LK::vfListening, "聆听中…", "Listening…" },
     { tavilo::LK::vfReady, "就绪", "Ready" },
     { tavilo::LK::vfOnDevice, "本机识别（离线）", "On-device (offline)" },

@@ -169,6 +169,7 @@ CommandLine::Result CommandLine::parse(const std::vector<std::string>& args)
             std::string error = parseStudio(args, cl.studio);
             if (!error.empty())
                 return fail(std::move(error));
+            return Result { cl, {} };
         } else if (arg == "follow" && i == 0) {
             cl.action = Action::follow;
             for (size_t j = 1; j < args.size(); ++j) {

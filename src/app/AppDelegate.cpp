@@ -45,8 +45,7 @@ void AppDelegate::applicationDidFinishLaunching(const LaunchSteps& steps, Notifi
     SystemSpeechEngineFactory* systemRecognizers = &m_recognizers;
     WordTimedEngineFactory* localRecognizers = &m_recognizers;
     if (m_microphone) {
-        SphinxModelPaths modelPaths;
-        modelPaths.userModels = m_paths.dataDir / "models" / "pocketsphinx";
+        const SphinxModelPaths modelPaths = speechModelPaths();
         m_systemRecognizers = std::make_unique<PocketSphinxSpeechEngineFactory>(m_loop, *m_microphone, modelPaths);
         m_localRecognizers = std::make_unique<PocketSphinxWordTimedEngineFactory>(*m_microphone, modelPaths);
         systemRecognizers = m_systemRecognizers.get();

@@ -1,5 +1,7 @@
 #include "SettingsControlState.h"
 
+#include "follow/VoiceEngineSupport.h"
+
 #include "base/Clamp.h"
 #include "core/ClockFormat.h"
 #include "core/PrompterModel.h"
@@ -196,6 +198,22 @@ bool writePickerValue(PrompterModel& model, std::string_view settingKey, std::st
         }
     });
     return changed;
+}
+
+VoiceEngineAvailability voiceEngineAvailability(std::string_view engineValue, const SphinxModelPaths& paths)
+{
+    const auto engine = caseNamed<VoiceEngine>(engineValue);
+    if (!engine)
+        return {};
+    if (*engine == VoiceEngine::automatic) {
+        const VoiceEngineSupport english = voiceEngineSupport(VoiceEngine::appleEn, "en-US", paths);
+        const VoiceEngineSupport chinese = voiceEngineSupport(VoiceEngine::appleZh, "zh-CN", paths);
+        const VoiceEngineSupport& shown = english.runnable || !chinese.runnable ? chinese : english;
+        return { english.runnable || chinese.runnable, shown.localeID, shown.modelFolder };
+    }
+    // The mixed engine follows Mandarin with English in it: it needs the Mandarin model.
+    const VoiceEngineSupport support = voiceEngineSupport(*engine, "zh-CN", paths);
+    return { support.runnable, support.localeID, support.modelFolder };
 }
 
 } // namespace tavilo

@@ -2,6 +2,9 @@
 
 #include "core/PrompterSettings.h"
 #include "desktop/SettingsCenter.h"
+#include "follow/SphinxScriptModel.h"
+
+#include <filesystem>
 
 #include <optional>
 #include <string>
@@ -57,5 +60,16 @@ bool writeToggleValue(PrompterModel& model, std::string_view settingKey, bool va
 std::optional<std::string_view> pickerValue(const PrompterModel& model, std::string_view settingKey);
 // Selects the case named `value`; an unknown name changes nothing. Returns whether the model changed.
 bool writePickerValue(PrompterModel& model, std::string_view settingKey, std::string_view value);
+
+// Whether this machine can run the voice engine a voice-page option stands for (its stored
+// value, "appleEn"): each system engine for its own language, the mixed engine for Mandarin,
+// and "auto" when a Chinese or an English script can be followed. When it cannot: the model's
+// locale and the folder where that model would go.
+struct VoiceEngineAvailability {
+    bool runnable = false;
+    std::string localeID;
+    std::filesystem::path modelFolder;
+};
+VoiceEngineAvailability voiceEngineAvailability(std::string_view engineValue, const SphinxModelPaths& paths);
 
 } // namespace tavilo

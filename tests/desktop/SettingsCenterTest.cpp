@@ -5,7 +5,11 @@
 #include "desktop/SettingsControlState.h"
 #include "desktop/SettingsPreview.h"
 
+#include "TempDir.h"
+
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include <cmath>
 #include <functional>
@@ -380,4 +384,43 @@ TEST(ShortcutReference, LinuxChordsInFourGroups)
     EXPECT_EQ(groupStarts, (std::vector<size_t> { 7, 9, 16 }));
     EXPECT_EQ(rows.front().labelKey, LK::scStartPause);
     EXPECT_EQ(rows.back().labelKey, LK::scPrevScript);
+}
+
+TEST(VoiceEngines, AreRunnableOnlyWhereTheirLanguagesModelIsInstalled)
+{
+    TempDir dir;
+    SphinxModelPaths paths { dir.path() / "system", dir.path() / "user" };
+    auto touch = [](const std::filesystem::path& file) {
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << "x";
+    };
+    struct Expected {
+        bool automatic, appleZh, appleEn, whisperMixed;
+    };
+    auto check = [&](Expected expected, const char* stage) {
+        EXPECT_EQ(voiceEngineAvailability("auto", paths).runnable, expected.automatic) << stage;
+        EXPECT_EQ(voiceEngineAvailability("appleZh", paths).runnable, expected.appleZh) << stage;
+        EXPECT_EQ(voiceEngineAvailability("appleEn", paths).runnable, expected.appleEn) << stage;
+        EXPECT_EQ(voiceEngineAvailability("whisperMixed", paths).runnable, expected.whisperMixed) << stage;
+    };
+
+    check({ false, false, false, false }, "no model");
+    // What is missing, and where it would go.
+    const VoiceEngineAvailability chinese = voiceEngineAvailability("appleZh", paths);
+    EXPECT_EQ(chinese.localeID, "zh-CN");
+    EXPECT_EQ(chinese.modelFolder, dir.path() / "user" / "zh-CN");
+    EXPECT_EQ(voiceEngineAvailability("appleEn", paths).localeID, "en-US");
+    EXPECT_EQ(voiceEngineAvailability("whisperMixed", paths).localeID, "zh-CN");
+    EXPECT_FALSE(voiceEngineAvailability("nonsense", paths).runnable);
+
+    // The system's English model: English and "auto" run; "auto" then names the Mandarin model it lacks.
+    touch(paths.systemModels / "en-us" / "en-us" / "mdef");
+    touch(paths.systemModels / "en-us" / "cmudict-en-us.dict");
+    check({ true, false, true, false }, "English");
+    EXPECT_EQ(voiceEngineAvailability("auto", paths).localeID, "zh-CN");
+
+    // A Mandarin model of the user's own.
+    touch(paths.userModels / "zh-CN" / "acoustic" / "mdef");
+    touch(paths.userModels / "zh-CN" / "zh.dict");
+    check({ true, true, true, true }, "both");
 }

@@ -242,4 +242,5 @@ inline constexpr std::string_view kExpectedKeyOrder[] = {
     "toggleLaunchAtLogin", "launchAtLoginFailed", "privacyNotOnLinux",
     "shortcutsWaylandHint",
     "trayStateReady", "trayStateRunning", "trayStatePaused", "trayStateCountingDown",
+    "voiceEngineNotHere", "voiceEngineMissingModel",
 };

@@ -16,6 +16,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -145,7 +146,8 @@ SettingsWindow::~SettingsWindow() = default;
 void SettingsWindow::open()
 {
     m_reduceMotion = desktopReducesMotion();
-    refreshAll();
+    // Relabelled, not only refreshed: a speech model installed meanwhile changes the voice page.
+    relabel();
     const bool wasVisible = isVisible();
     show();
     raise();
@@ -423,10 +425,16 @@ QWidget* SettingsWindow::pickerRow(const SettingsControl& control)
     }
     if (control.width > 0)
         picker->setFixedWidth(control.width);
-    m_relabel.push_back([this, setText, &control] {
+    // The voice engines this machine cannot run say so, and the chosen one says what is missing.
+    const bool voiceEngines = control.binding.settingKey == "voiceEngine";
+    m_relabel.push_back([this, setText, &control, voiceEngines] {
         for (size_t i = 0; i < control.options.size(); ++i) {
-            if (control.options[i].labelKey)
-                setText(int(i), qt(m_delegate.localization().text(*control.options[i].labelKey)));
+            if (!control.options[i].labelKey)
+                continue;
+            std::string label = m_delegate.localization().text(*control.options[i].labelKey);
+            if (voiceEngines && !voiceEngineAvailability(control.options[i].value, m_delegate.speechModelPaths()).runnable)
+                label += m_delegate.localization().text(LK::voiceEngineNotHere);
+            setText(int(i), qt(label));
         }
     });
 
@@ -446,7 +454,41 @@ QWidget* SettingsWindow::pickerRow(const SettingsControl& control)
                        } });
     QWidget* row = titledRow(control, picker);
     m_bound.back().row = row;
-    return row;
+    return voiceEngines ? withVoiceEngineHint(row) : row;
+}
+
+QWidget* SettingsWindow::withVoiceEngineHint(QWidget* pickerRow)
+{
+    auto* holder = new QWidget;
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    auto* hint = new QLabel;
+    hint->setObjectName(QStringLiteral("voiceEngineMissingModel"));
+    hint->setWordWrap(true);
+    hint->setFont(scaledFont(this, 0.85));
+    hint->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(pickerRow);
+    column->addWidget(hint);
+    QPointer<QLabel> guarded(hint);
+    auto refresh = [this, guarded] {
+        if (!guarded)
+            return;
+        const auto chosen = pickerValue(m_delegate.model(), "voiceEngine");
+        const VoiceEngineAvailability availability
+            = voiceEngineAvailability(chosen.value_or(""), m_delegate.speechModelPaths());
+        guarded->setVisible(chosen && !availability.runnable);
+        // The folder as people write it, from their home.
+        QString folder = QString::fromStdString(availability.modelFolder.string());
+        if (const QString home = QDir::homePath(); folder.startsWith(home + QLatin1Char('/')))
+            folder = QLatin1Char('~') + folder.mid(home.size());
+        guarded->setText(qt(formatText(m_delegate.localization().text(LK::voiceEngineMissingModel),
+            { availability.localeID, folder.toStdString() })));
+    };
+    m_relabel.push_back(refresh);
+    static const SettingsControl kHint { .kind = ControlKind::hint };
+    m_bound.push_back({ &kHint, nullptr, hint, refresh });
+    return holder;
 }
 
 void SettingsWindow::pick(const SettingsControl& control, int index)

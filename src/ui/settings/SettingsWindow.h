@@ -67,6 +67,8 @@ private:
     QWidget* previewControl();
     QWidget* shortcutReference();
     QWidget* titledRow(const SettingsControl& control, QWidget* field);
+    // The voice engine picker with a line under it saying what the chosen engine lacks here.
+    QWidget* withVoiceEngineHint(QWidget* pickerRow);
     // The user chose option `index` of a picker.
     void pick(const SettingsControl& control, int index);
     QLabel* relabelled(LK key, QLabel* label);

@@ -22,6 +22,7 @@
 #include <QSlider>
 #include <QTest>
 
+#include <fstream>
 #include <set>
 
 using namespace tavilo;
@@ -359,4 +360,38 @@ TEST_F(SettingsWindowTest, WhereTheDesktopOwnsTheKeysTheShortcutsPageSaysHowToBi
     app.setHotkeyBackend(&x11);
     SettingsWindow plain(app, autostart());
     EXPECT_EQ(plain.pageWidget(SettingsCategory::shortcuts)->findChild<QLabel*>(QStringLiteral("shortcutsWaylandHint")), nullptr);
+}
+
+TEST_F(SettingsWindowTest, TheVoicePageMarksTheEnginesThisMachineCannotRunAndSaysWhatIsMissing)
+{
+    app.localization().setLanguage(AppLanguage::en);
+    app.model().voiceEngine = VoiceEngine::appleZh; // no Mandarin model in this home
+    SettingsWindow window(app, autostart());
+    window.open();
+    window.showPage(SettingsCategory::voice);
+    auto* engines = qobject_cast<QComboBox*>(window.controlWidget("voiceEngine"));
+    ASSERT_NE(engines, nullptr);
+    const QString notHere = QString::fromStdString(app.localization().text(LK::voiceEngineNotHere));
+    const SettingsControl* control = controlForSetting("voiceEngine");
+    for (int i = 0; i < engines->count(); ++i) {
+        const bool runnable = voiceEngineAvailability(control->options[size_t(i)].value, app.speechModelPaths()).runnable;
+        EXPECT_EQ(engines->itemText(i).endsWith(notHere), !runnable) << engines->itemText(i).toStdString();
+    }
+    ASSERT_EQ(control->options[1].value, "appleZh");
+    EXPECT_TRUE(engines->itemText(1).endsWith(notHere));
+
+    auto* hint = window.pageWidget(SettingsCategory::voice)->findChild<QLabel*>(QStringLiteral("voiceEngineMissingModel"));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->isVisibleTo(&window));
+    EXPECT_TRUE(hint->text().contains(QStringLiteral("zh-CN")));
+    EXPECT_TRUE(hint->text().contains(QString::fromStdString(app.speechModelPaths().userFolderFor("zh-CN").string())));
+
+    // Once a Mandarin model is in place, reopening the window finds it.
+    const auto model = app.speechModelPaths().userFolderFor("zh-CN");
+    std::filesystem::create_directories(model / "acoustic");
+    std::ofstream(model / "acoustic" / "mdef") << "x";
+    std::ofstream(model / "zh.dict") << "x";
+    window.open();
+    EXPECT_FALSE(hint->isVisibleTo(&window));
+    EXPECT_FALSE(engines->itemText(1).endsWith(notHere));
 }

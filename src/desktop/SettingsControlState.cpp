@@ -205,14 +205,15 @@ VoiceEngineAvailability voiceEngineAvailability(std::string_view engineValue, co
     const auto engine = caseNamed<VoiceEngine>(engineValue);
     if (!engine)
         return {};
-    if (*engine == VoiceEngine::automatic) {
+    // "auto" and the local engine both follow a script in its own language (the one most of its
+    // words are in): either model is enough for some scripts; the hint names the one missing.
+    if (*engine == VoiceEngine::automatic || *engine == VoiceEngine::whisperMixed) {
         const VoiceEngineSupport english = voiceEngineSupport(VoiceEngine::appleEn, "en-US", paths);
         const VoiceEngineSupport chinese = voiceEngineSupport(VoiceEngine::appleZh, "zh-CN", paths);
         const VoiceEngineSupport& shown = english.runnable || !chinese.runnable ? chinese : english;
         return { english.runnable || chinese.runnable, shown.localeID, shown.modelFolder };
     }
-    // The mixed engine follows Mandarin with English in it: it needs the Mandarin model.
-    const VoiceEngineSupport support = voiceEngineSupport(*engine, "zh-CN", paths);
+    const VoiceEngineSupport support = voiceEngineSupport(*engine, "", paths);
     return { support.runnable, support.localeID, support.modelFolder };
 }
 

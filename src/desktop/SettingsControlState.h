@@ -62,9 +62,10 @@ std::optional<std::string_view> pickerValue(const PrompterModel& model, std::str
 bool writePickerValue(PrompterModel& model, std::string_view settingKey, std::string_view value);
 
 // Whether this machine can run the voice engine a voice-page option stands for (its stored
-// value, "appleEn"): each system engine for its own language, the mixed engine for Mandarin,
-// and "auto" when a Chinese or an English script can be followed. When it cannot: the model's
-// locale and the folder where that model would go.
+// value, "appleEn"): each system engine for its own language; "auto" and the mixed local engine,
+// which follow a script in its own language, when a Chinese or an English script can be
+// followed. When it cannot (or, for those two, one language cannot): the missing model's locale
+// and the folder where it would go.
 struct VoiceEngineAvailability {
     bool runnable = false;
     std::string localeID;

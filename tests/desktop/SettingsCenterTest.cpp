@@ -416,8 +416,9 @@ TEST(VoiceEngines, AreRunnableOnlyWhereTheirLanguagesModelIsInstalled)
     // The system's English model: English and "auto" run; "auto" then names the Mandarin model it lacks.
     touch(paths.systemModels / "en-us" / "en-us" / "mdef");
     touch(paths.systemModels / "en-us" / "cmudict-en-us.dict");
-    check({ true, false, true, false }, "English");
+    check({ true, false, true, true }, "English");
     EXPECT_EQ(voiceEngineAvailability("auto", paths).localeID, "zh-CN");
+    EXPECT_EQ(voiceEngineAvailability("whisperMixed", paths).localeID, "zh-CN");
 
     // A Mandarin model of the user's own.
     touch(paths.userModels / "zh-CN" / "acoustic" / "mdef");

@@ -200,7 +200,7 @@ void DesktopShell::showXEmbedTray()
         if (!QSystemTrayIcon::isSystemTrayAvailable()) {
             std::fprintf(stderr,
                 "tavilo: this desktop shows no tray icons; the hotkeys and `tavilo --command` still drive "
-                "Tavilo (`tavilo --command stats` opens the statistics)\n");
+                "Tavilo (`tavilo --command settings` opens the settings, `tavilo --command stats` the statistics)\n");
         }
     }
     m_tray->setToolTip(trayToolTipTitle() + u'\n' + m_trayStatusLine);

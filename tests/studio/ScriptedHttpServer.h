@@ -1,15 +1,10 @@
 #pragma once
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "LoopbackListener.h"
 
-#include <algorithm>
-#include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -55,32 +50,9 @@ public:
         bool raw = false;
     };
 
-    struct Request {
-        std::string method;
-        std::string path;
-        std::vector<std::pair<std::string, std::string>> headers; // names in lower case
-        std::string body;
+    using Request = ReceivedHttpRequest;
 
-        std::string header(const std::string& lowerName) const
-        {
-            for (const auto& [name, value] : headers) {
-                if (name == lowerName)
-                    return value;
-            }
-            return {};
-        }
-    };
-
-    ScriptedHttpServer()
-    {
-        m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address = loopback(0);
-        if (m_listener < 0 || bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-            || listen(m_listener, 16) != 0 || pipe2(m_wake, O_CLOEXEC) != 0)
-            throw std::runtime_error("ScriptedHttpServer: cannot listen on 127.0.0.1");
-        m_port = portOf(m_listener);
-        m_acceptor = std::thread([this] { acceptLoop(); });
-    }
+    ScriptedHttpServer() = default;
 
     ~ScriptedHttpServer()
     {
@@ -89,18 +61,7 @@ public:
             m_stopping = true;
         }
         m_changed.notify_all();
-        [[maybe_unused]] const auto written = write(m_wake[1], "x", 1);
-        m_acceptor.join();
-        std::vector<std::thread> connections;
-        {
-            std::lock_guard lock(m_mutex);
-            connections.swap(m_connections);
-        }
-        for (std::thread& connection : connections)
-            connection.join();
-        close(m_listener);
-        close(m_wake[0]);
-        close(m_wake[1]);
+        m_listener.stop();
     }
 
     ScriptedHttpServer(const ScriptedHttpServer&) = delete;
@@ -112,8 +73,8 @@ public:
         m_routes[path] = std::move(reply);
     }
 
-    std::string baseURL() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/"; }
-    int port() const { return m_port; }
+    std::string baseURL() const { return "http://127.0.0.1:" + std::to_string(port()) + "/"; }
+    int port() const { return m_listener.port(); }
 
     std::vector<Request> requests() const
     {
@@ -137,15 +98,7 @@ public:
     }
 
     // A port on 127.0.0.1 that nothing listens on (bound for a moment, then freed).
-    static int closedPort()
-    {
-        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address = loopback(0);
-        bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        const int port = portOf(fd);
-        close(fd);
-        return port;
-    }
+    static int closedPort() { return LoopbackListener::closedPort(); }
 
     // One event-stream data line carrying `content` as a chunk's delta.
     static std::string dataLine(const std::string& content, const std::string& end = "\n")
@@ -160,59 +113,12 @@ public:
     }
 
 private:
-    static sockaddr_in loopback(int port)
-    {
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return address;
-    }
-
-    static int portOf(int fd)
-    {
-        sockaddr_in bound {};
-        socklen_t length = sizeof bound;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length);
-        return ntohs(bound.sin_port);
-    }
-
-    void acceptLoop()
-    {
-        while (true) {
-            pollfd fds[2] = { { m_listener, POLLIN, 0 }, { m_wake[0], POLLIN, 0 } };
-            if (poll(fds, 2, -1) < 0)
-                continue;
-            if (fds[1].revents)
-                return;
-            const int connection = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-            if (connection < 0)
-                continue;
-            std::lock_guard lock(m_mutex);
-            m_connections.emplace_back([this, connection] {
-                if (serve(connection))
-                    close(connection);
-            });
-        }
-    }
-
-    bool sendAll(int connection, const std::string& bytes)
-    {
-        for (size_t sent = 0; sent < bytes.size();) {
-            const ssize_t n = ::send(connection, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0)
-                return false;
-            sent += static_cast<size_t>(n);
-        }
-        return true;
-    }
-
     // Waits until the client closes the connection (or the server stops).
     void stall(int connection)
     {
         char buffer[256];
         while (true) {
-            pollfd fds[2] = { { connection, POLLIN | POLLRDHUP, 0 }, { m_wake[0], POLLIN, 0 } };
+            pollfd fds[2] = { { connection, POLLIN | POLLRDHUP, 0 }, { m_listener.wakeFd(), POLLIN, 0 } };
             if (poll(fds, 2, -1) < 0)
                 continue;
             if (fds[1].revents)
@@ -233,26 +139,10 @@ private:
     // Returns whether the connection is still to be closed normally.
     bool serve(int connection)
     {
-        std::string received;
-        char buffer[4096];
-        size_t headEnd = std::string::npos;
-        while ((headEnd = received.find("\r\n\r\n")) == std::string::npos && received.size() < 65536) {
-            const ssize_t n = read(connection, buffer, sizeof buffer);
-            if (n <= 0)
-                return true;
-            received.append(buffer, static_cast<size_t>(n));
-        }
-        if (headEnd == std::string::npos)
+        const std::optional<Request> read = readHttpRequest(connection);
+        if (!read)
             return true;
-        Request request = parse(received.substr(0, headEnd));
-        request.body = received.substr(headEnd + 4);
-        const size_t length = static_cast<size_t>(std::atol(request.header("content-length").c_str()));
-        while (request.body.size() < length) {
-            const ssize_t n = read(connection, buffer, sizeof buffer);
-            if (n <= 0)
-                return true;
-            request.body.append(buffer, static_cast<size_t>(n));
-        }
+        const Request& request = *read;
         Reply reply;
         {
             std::lock_guard lock(m_mutex);
@@ -270,7 +160,7 @@ private:
                 head += "Transfer-Encoding: chunked\r\n";
             for (const auto& [name, value] : reply.headers)
                 head += name + ": " + value + "\r\n";
-            if (!sendAll(connection, head + "\r\n"))
+            if (!sendAllBytes(connection, head + "\r\n"))
                 return true;
         }
         for (const Step& step : reply.steps) {
@@ -281,7 +171,7 @@ private:
                     break;
                 char size[32];
                 std::snprintf(size, sizeof size, "%zx\r\n", bytes.size());
-                if (!sendAll(connection, reply.chunked && !reply.raw ? size + bytes + "\r\n" : bytes))
+                if (!sendAllBytes(connection, reply.chunked && !reply.raw ? size + bytes + "\r\n" : bytes))
                     return true;
                 break;
             }
@@ -304,53 +194,19 @@ private:
             }
         }
         if (reply.chunked && !reply.raw)
-            sendAll(connection, "0\r\n\r\n");
+            sendAllBytes(connection, "0\r\n\r\n");
         shutdown(connection, SHUT_WR);
         return true;
     }
 
-    static Request parse(const std::string& head)
-    {
-        Request request;
-        size_t start = 0;
-        bool first = true;
-        while (start <= head.size()) {
-            size_t end = head.find("\r\n", start);
-            if (end == std::string::npos)
-                end = head.size();
-            const std::string line = head.substr(start, end - start);
-            start = end + 2;
-            if (first) {
-                first = false;
-                const size_t a = line.find(' ');
-                const size_t b = line.find(' ', a + 1);
-                request.method = line.substr(0, a);
-                request.path = line.substr(a + 1, b - a - 1);
-                continue;
-            }
-            const size_t colon = line.find(':');
-            if (colon == std::string::npos)
-                continue;
-            std::string name = line.substr(0, colon);
-            std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-            std::string value = line.substr(colon + 1);
-            value.erase(0, value.find_first_not_of(' '));
-            request.headers.emplace_back(std::move(name), std::move(value));
-        }
-        return request;
-    }
-
-    int m_listener = -1;
-    int m_wake[2] = { -1, -1 };
-    int m_port = 0;
-    std::thread m_acceptor;
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_stopping = false;
     std::optional<Clock::time_point> m_clientClosedAt;
     std::map<std::string, Reply> m_routes;
     std::vector<Request> m_requests;
-    std::vector<std::thread> m_connections;
+    // Last, so that it starts once the state above exists.
+    LoopbackListener m_listener { [this](int connection) { return serve(connection); } };
 };
 
 } // namespace tavilo

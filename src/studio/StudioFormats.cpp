@@ -212,7 +212,12 @@ const ScriptTemplate* TemplateCatalog::find(std::string_view templateId) const
     return it == templates.end() ? nullptr : &*it;
 }
 
-std::optional<TemplateCatalog> decodeCatalog(std::string_view input)
+namespace {
+
+// Parses `input` as one JSON object and decodes it with `decode`; any fault in the text or a
+// record rejects the whole input.
+template<typename Decode>
+auto decodeObject(std::string_view input, Decode decode) -> std::optional<decltype(decode(json()))>
 {
     if (jsonNestsDeeperThan(input, kMaxCatalogDepth))
         return std::nullopt;
@@ -220,15 +225,24 @@ std::optional<TemplateCatalog> decodeCatalog(std::string_view input)
     if (document.is_discarded() || !document.is_object())
         return std::nullopt;
     try {
-        TemplateCatalog catalog;
-        catalog.catalogVersion = integer(required(document, "catalogVersion"));
-        catalog.templates = list(required(document, "templates"), scriptTemplate);
-        return catalog;
+        return decode(document);
     } catch (const DecodeError&) {
         return std::nullopt;
     } catch (const json::exception&) {
         return std::nullopt;
     }
+}
+
+} // namespace
+
+std::optional<TemplateCatalog> decodeCatalog(std::string_view input)
+{
+    return decodeObject(input, [](const json& document) {
+        TemplateCatalog catalog;
+        catalog.catalogVersion = integer(required(document, "catalogVersion"));
+        catalog.templates = list(required(document, "templates"), scriptTemplate);
+        return catalog;
+    });
 }
 
 TemplateCatalog loadCatalog(const std::filesystem::path& file)
@@ -322,12 +336,7 @@ std::string encodeRequest(const StudioRequest& request)
 
 std::optional<StudioRequest> decodeRequest(std::string_view input)
 {
-    if (jsonNestsDeeperThan(input, kMaxCatalogDepth))
-        return std::nullopt;
-    const json document = json::parse(input, nullptr, false);
-    if (document.is_discarded() || !document.is_object())
-        return std::nullopt;
-    try {
+    return decodeObject(input, [](const json& document) {
         StudioRequest request;
         request.templateId = text(required(document, "templateId"));
         request.templateVersion = integer(required(document, "templateVersion"));
@@ -339,11 +348,7 @@ std::optional<StudioRequest> decodeRequest(std::string_view input)
         request.regenerate = boolean(required(document, "regenerate"));
         request.effort = text(required(document, "effort"));
         return request;
-    } catch (const DecodeError&) {
-        return std::nullopt;
-    } catch (const json::exception&) {
-        return std::nullopt;
-    }
+    });
 }
 
 } // namespace tavilo

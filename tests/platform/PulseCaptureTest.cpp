@@ -77,6 +77,22 @@ private:
     bool m_ready = false;
 };
 
+// The real controller with the real recognisers listening to the default PulseAudio source.
+struct MicrophoneWorld {
+    ManualLoop loop;
+    PreferencesStore preferences;
+    NotificationCenter notifications;
+    LocalizationManager localization { preferences, notifications };
+    FollowDiagnostics diagnostics;
+    GrantedSpeechPermissions permissions;
+    PulseAudioSourceFactory microphone;
+    PocketSphinxSpeechEngineFactory engines { loop, microphone };
+    PocketSphinxWordTimedEngineFactory localEngines { microphone };
+    VoiceFollowController controller {
+        VoiceFollowServices { loop, localization, engines, permissions, localEngines, {}, diagnostics }
+    };
+};
+
 TEST(PulseCapture, FollowsSpeechPlayedIntoTheDefaultSource)
 {
     const std::string script = "Good morning everyone, and thank you for coming today.\n"
@@ -90,17 +106,9 @@ TEST(PulseCapture, FollowsSpeechPlayedIntoTheDefaultSource)
     audio.insert(audio.end(), speech.begin(), speech.end());
     spoken::writeWav(server.dir() / "speech.wav", audio);
 
-    ManualLoop loop;
-    PreferencesStore preferences;
-    NotificationCenter notifications;
-    LocalizationManager localization(preferences, notifications);
-    FollowDiagnostics diagnostics;
-    GrantedSpeechPermissions permissions;
-    PulseAudioSourceFactory microphone;
-    PocketSphinxSpeechEngineFactory engines(loop, microphone);
-    PocketSphinxWordTimedEngineFactory localEngines(microphone);
-    VoiceFollowController controller(
-        VoiceFollowServices { loop, localization, engines, permissions, localEngines, {}, diagnostics });
+    MicrophoneWorld world;
+    ManualLoop& loop = world.loop;
+    VoiceFollowController& controller = world.controller;
     float loudest = 0;
     auto level = controller.audioLevel().observe([&](float l) { loudest = std::max(loudest, l); });
 
@@ -131,17 +139,9 @@ TEST(PulseCapture, WithoutAServerThereIsNoMicrophone)
     PulseAudioSource source;
     EXPECT_EQ(source.start([](const std::vector<float>&) {}, {}), SystemSpeechEngine::noMicrophoneError());
 
-    ManualLoop loop;
-    PreferencesStore preferences;
-    NotificationCenter notifications;
-    LocalizationManager localization(preferences, notifications);
-    FollowDiagnostics diagnostics;
-    GrantedSpeechPermissions permissions;
-    PulseAudioSourceFactory microphone;
-    PocketSphinxSpeechEngineFactory engines(loop, microphone);
-    PocketSphinxWordTimedEngineFactory localEngines(microphone);
-    VoiceFollowController controller(
-        VoiceFollowServices { loop, localization, engines, permissions, localEngines, {}, diagnostics });
+    MicrophoneWorld world;
+    ManualLoop& loop = world.loop;
+    VoiceFollowController& controller = world.controller;
     controller.start("hello world", "en-US", RecognizerKind::system);
     loop.runPending();
     EXPECT_FALSE(controller.isListening().get());

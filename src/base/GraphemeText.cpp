@@ -3,6 +3,8 @@
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
+#include <unicode/utext.h>
+#include <unicode/utf8.h>
 
 #include <memory>
 
@@ -37,21 +39,33 @@ size_t graphemeCount(std::string_view utf8)
 
 std::string graphemePrefix(std::string_view utf8, size_t count)
 {
-    const icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
-    int32_t end = text.length();
-    if (auto iterator = characterIterator(text)) {
+    // Walked in the UTF-8 as it stands, so only the prefix is read however long the text.
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UText, decltype(&utext_close)> text(
+        utext_openUTF8(nullptr, utf8.data(), static_cast<int64_t>(utf8.size()), &status), &utext_close);
+    std::unique_ptr<icu::BreakIterator> iterator(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (iterator && U_SUCCESS(status))
+        iterator->setText(text.get(), status);
+    size_t end = 0;
+    if (iterator && U_SUCCESS(status)) {
         iterator->first();
         for (size_t i = 0; i < count; ++i) {
             if (iterator->next() == icu::BreakIterator::DONE)
                 break;
         }
-        end = iterator->current();
+        end = static_cast<size_t>(iterator->current());
     } else {
         // Without break data, fall back to whole code points.
-        end = text.moveIndex32(0, static_cast<int32_t>(count));
+        const auto size = static_cast<int32_t>(utf8.size());
+        int32_t at = 0;
+        for (size_t i = 0; i < count && at < size; ++i)
+            U8_FWD_1(utf8.data(), at, size);
+        end = static_cast<size_t>(at);
     }
+    // Malformed bytes in the prefix come out as U+FFFD, as they are counted.
+    const std::string_view prefix = utf8.substr(0, end);
     std::string result;
-    text.tempSubString(0, end).toUTF8String(result);
+    icu::UnicodeString::fromUTF8(icu::StringPiece(prefix.data(), static_cast<int32_t>(prefix.size()))).toUTF8String(result);
     return result;
 }
 

@@ -4,6 +4,7 @@
 
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utf8.h>
 
 namespace tavilo {
 
@@ -21,31 +22,38 @@ bool isHorizontalSpace(UChar32 c) { return c == '\t' || u_charType(c) == U_SPACE
 
 std::string derivedTitle(std::string_view text, std::string_view untitled)
 {
-    const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    const int32_t length = unicode.length();
+    // Read in the UTF-8 as it stands: the title is asked for often (the tray's hover text
+    // follows a run), and a script may be one paragraph of many pages.
+    const char* const s = text.data();
+    const auto size = static_cast<int32_t>(text.size());
+    auto codePointAt = [&](int32_t at, int32_t& after) {
+        UChar32 c = 0;
+        after = at;
+        U8_NEXT(s, after, size, c);
+        return c < 0 ? UChar32 { 0xFFFD } : c;
+    };
 
     // The first non-empty line.
-    int32_t start = 0;
-    while (start < length && isLineBreak(unicode.char32At(start)))
-        start = unicode.moveIndex32(start, 1);
+    int32_t start = 0, after = 0;
+    while (start < size && isLineBreak(codePointAt(start, after)))
+        start = after;
     int32_t end = start;
-    while (end < length && !isLineBreak(unicode.char32At(end)))
-        end = unicode.moveIndex32(end, 1);
+    while (end < size && !isLineBreak(codePointAt(end, after)))
+        end = after;
 
-    while (start < end && isHorizontalSpace(unicode.char32At(start)))
-        start = unicode.moveIndex32(start, 1);
+    while (start < end && isHorizontalSpace(codePointAt(start, after)))
+        start = after;
     while (end > start) {
-        const int32_t previous = unicode.moveIndex32(end, -1);
-        if (!isHorizontalSpace(unicode.char32At(previous)))
+        int32_t previous = end;
+        UChar32 c = 0;
+        U8_PREV(s, start, previous, c);
+        if (!isHorizontalSpace(c))
             break;
         end = previous;
     }
     if (start == end)
         return std::string(untitled);
-
-    std::string line;
-    unicode.tempSubStringBetween(start, end).toUTF8String(line);
-    return graphemePrefix(line, kDerivedTitleLength);
+    return graphemePrefix(text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)), kDerivedTitleLength);
 }
 
 bool isBlankText(std::string_view text)

@@ -49,7 +49,11 @@ INSTANTIATE_TEST_SUITE_P(Texts, DerivedTitleTest,
         TitleCase { repeated("x", 30), repeated("x", 30) },
         TitleCase { "   \nSecond line", kUntitled },
         TitleCase { "\n\n\t \u3000\n正文", kUntitled },
-        TitleCase { "", kUntitled }));
+        TitleCase { "", kUntitled },
+        // A script of one long paragraph, and a short title followed by a long run of spaces.
+        TitleCase { repeated("word ", 20000), repeated("word ", 6) },
+        TitleCase { "Title" + repeated(" ", 20000) + "\nBody", "Title" },
+        TitleCase { "Bad \xff byte", "Bad \uFFFD byte" }));
 
 TEST(DerivedTitle, BlankTextIsOnlyWhiteSpaceAndLineBreaks)
 {
@@ -64,5 +68,6 @@ TEST(GraphemeText, CountsAndCutsUserPerceivedCharacters)
     EXPECT_EQ(graphemeCount("a👍🏽é\u0301中"), 4u);
     EXPECT_EQ(graphemePrefix("a👍🏽中文", 2), "a👍🏽");
     EXPECT_EQ(graphemePrefix("ab", 5), "ab");
+    EXPECT_EQ(graphemePrefix("a\xc3" "b", 2), "a\uFFFD");
     EXPECT_EQ(graphemeCount(""), 0u);
 }

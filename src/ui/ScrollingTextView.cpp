@@ -92,17 +92,81 @@ void ScrollingTextView::scrollContentChanged()
 void ScrollingTextView::scrollFrameChanged()
 {
     // Offsets between two device pixels draw the same rows: only a whole pixel is a new frame.
-    const FrameKey key = frameKey(devicePixelRatioF());
+    const double scale = devicePixelRatioF();
+    const FrameKey key = frameKey(scale);
     if (key == m_requestedFrame)
         return;
-    m_requestedFrame = key;
-    update();
+    const FrameKey before = std::exchange(m_requestedFrame, key);
+    // Where neither frame has ink the pixels stay as they are, so neither this process nor the
+    // display server touches them. Frames asked for before the last is painted add up: a pixel
+    // the same from A to B and from B to C is the same from A to C.
+    if (onlyTheOffsetMoved(before, key, scale))
+        update(changedRegion(before, key, scale));
+    else
+        update();
 }
 
 ScrollingTextView::FrameKey ScrollingTextView::frameKey(double scale) const
 {
     return FrameKey { m_scroller->hasText(), std::lround(m_scroller->verticalOffset() * scale), m_scroller->copies(),
-        m_scroller->backgroundOpacity() };
+        m_scroller->cycle(), std::lround(std::ceil(m_contentHeight * scale)), m_scroller->backgroundOpacity() };
+}
+
+bool ScrollingTextView::onlyTheOffsetMoved(const FrameKey& from, const FrameKey& to, double scale) const
+{
+    FrameKey moved = from;
+    moved.offset = to.offset;
+    // The tiles and edges must be the ones the last frame was painted with.
+    return to.hasText && moved == to && !m_blocks.empty() && !m_layoutDirty && m_tileScale == scale
+        && m_edges.scale == scale && m_edges.width == static_cast<int>(std::ceil(width() * scale))
+        && m_edges.rows == static_cast<int>(std::ceil(height() * scale));
+}
+
+ScrollingTextView::InkSpan ScrollingTextView::viewRowInk(const FrameKey& frame, int viewRow)
+{
+    for (int i = 0; i < frame.copies; ++i) {
+        const long inCopy = viewRow - frame.copyTop(i, m_tileScale);
+        if (inCopy >= 0 && inCopy < frame.contentRows)
+            return copyRowInk(inCopy);
+    }
+    return {};
+}
+
+QRegion ScrollingTextView::changedRegion(const FrameKey& from, const FrameKey& to, double scale)
+{
+    // Runs of rows with ink become one rectangle each, as wide as the widest ink in the run:
+    // a line of text, or the part of one in view.
+    QRegion changed;
+    auto add = [&](int top, int bottom, int left, int right) {
+        const int x = static_cast<int>(std::floor(left / scale));
+        const int y = static_cast<int>(std::floor(top / scale));
+        changed += QRect(x, y, static_cast<int>(std::ceil(right / scale)) - x,
+            static_cast<int>(std::ceil(bottom / scale)) - y);
+    };
+    int runTop = -1, left = 0, right = 0;
+    for (int row = 0; row < m_edges.rows; ++row) {
+        const InkSpan a = viewRowInk(from, row);
+        const InkSpan b = viewRowInk(to, row);
+        if (a.isEmpty() && b.isEmpty()) {
+            if (runTop >= 0)
+                add(runTop, row, left, right);
+            runTop = -1;
+            continue;
+        }
+        const int rowLeft = std::min(a.isEmpty() ? b.from : a.from, b.isEmpty() ? a.from : b.from);
+        const int rowRight = std::max(a.to, b.to);
+        if (runTop < 0) {
+            runTop = row;
+            left = rowLeft;
+            right = rowRight;
+        } else {
+            left = std::min(left, rowLeft);
+            right = std::max(right, rowRight);
+        }
+    }
+    if (runTop >= 0)
+        add(runTop, m_edges.rows, left, right);
+    return changed;
 }
 
 void ScrollingTextView::setBackdrop(const QColor& colour)
@@ -228,6 +292,8 @@ void ScrollingTextView::measureInBackground()
     if (isFullyMeasured() || m_measuredHeight + 2 * height() > m_contentHeight) {
         m_contentHeight = contentHeightToReport();
         m_scroller->setMeasuredContentHeight(m_contentHeight);
+        // The copies after the first move with the height, also while the text stands still.
+        scrollFrameChanged();
     }
     if (!isFullyMeasured())
         m_measureTimer.start();
@@ -255,13 +321,17 @@ void ScrollingTextView::resizeEvent(QResizeEvent* event)
 
 // ---- Drawing --------------------------------------------------------------------------
 
-void ScrollingTextView::paintEvent(QPaintEvent*)
+void ScrollingTextView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     const double scale = std::abs(painter.deviceTransform().m22());
-    m_requestedFrame = frameKey(scale > 0 ? scale : 1.0);
+    const FrameKey now = frameKey(scale > 0 ? scale : 1.0);
+    // A part painted for a frame other than the one asked for would not match the rest.
+    if (now != m_requestedFrame && !QRegion(rect()).subtracted(event->region()).isEmpty())
+        update();
+    m_requestedFrame = now;
     if (m_scroller->hasText() && !m_blocks.empty()) {
-        paintCopies(painter);
+        paintCopies(painter, event->region());
         return;
     }
     if (m_backdrop.alpha() > 0) {
@@ -310,12 +380,12 @@ void ScrollingTextView::drawLinesInCopy(QPainter& painter, double top, double bo
     }
 }
 
-const QImage& ScrollingTextView::tile(int index)
+const ScrollingTextView::Tile& ScrollingTextView::tile(int index)
 {
     for (Tile& t : m_tiles) {
         if (t.index == index) {
             t.lastUsed = m_frameNumber;
-            return t.pixels;
+            return t;
         }
     }
     // The strips one frame needs: those spanning the view, one more at each boundary between
@@ -337,6 +407,7 @@ const QImage& ScrollingTextView::tile(int index)
         pixels = QImage(size, m_tileFormat);
     pixels.setDevicePixelRatio(1);
     pixels.fill(m_backdrop);
+    const uint32_t blank = size.width() > 0 ? reinterpret_cast<const uint32_t*>(pixels.constScanLine(0))[0] : 0;
     pixels.setDevicePixelRatio(m_tileScale);
     {
         const double tileHeight = kTileRows / m_tileScale;
@@ -347,14 +418,29 @@ const QImage& ScrollingTextView::tile(int index)
     }
     // Frames put the strips on in device pixels.
     pixels.setDevicePixelRatio(1);
-    m_tiles.push_back(Tile { index, std::move(pixels), m_frameNumber });
-    return m_tiles.back().pixels;
+    std::vector<InkSpan> ink(kTileRows);
+    for (int row = 0; row < kTileRows; ++row) {
+        const auto* pixel = reinterpret_cast<const uint32_t*>(pixels.constScanLine(row));
+        int from = 0, to = size.width();
+        while (from < to && pixel[from] == blank)
+            ++from;
+        while (to > from && pixel[to - 1] == blank)
+            --to;
+        ink[static_cast<size_t>(row)] = InkSpan { from, to };
+    }
+    m_tiles.push_back(Tile { index, std::move(pixels), std::move(ink), m_frameNumber });
+    return m_tiles.back();
 }
 
 const uint32_t* ScrollingTextView::copyRow(long row)
 {
-    const QImage& strip = tile(static_cast<int>(row / kTileRows));
+    const QImage& strip = tile(static_cast<int>(row / kTileRows)).pixels;
     return reinterpret_cast<const uint32_t*>(strip.constScanLine(static_cast<int>(row % kTileRows)));
+}
+
+ScrollingTextView::InkSpan ScrollingTextView::copyRowInk(long row)
+{
+    return tile(static_cast<int>(row / kTileRows)).ink[static_cast<size_t>(row % kTileRows)];
 }
 
 namespace {
@@ -472,7 +558,7 @@ void ScrollingTextView::prepareEdges(double scale)
     e.backdropRow.assign(static_cast<size_t>(w), b);
 }
 
-void ScrollingTextView::paintCopies(QPainter& painter)
+void ScrollingTextView::paintCopies(QPainter& painter, const QRegion& region)
 {
     ++m_frameNumber;
 
@@ -492,78 +578,110 @@ void ScrollingTextView::paintCopies(QPainter& painter)
         m_tileFormat = format;
     }
     prepareEdges(scale);
-    Edges& e = m_edges;
 
     // With a backdrop the view paints every pixel itself; without, it lays its text over the
     // panel's fill.
-    const bool opaque = m_backdrop.alpha() > 0;
     painter.save();
-    painter.setCompositionMode(opaque ? QPainter::CompositionMode_Source : QPainter::CompositionMode_SourceOver);
+    painter.setCompositionMode(
+        m_backdrop.alpha() > 0 ? QPainter::CompositionMode_Source : QPainter::CompositionMode_SourceOver);
     // Drawn in device pixels, an image's rows are copied as they are: through the device
     // scale, the raster engine would sample them span by span and hand large areas to its
     // thread pool.
     painter.scale(1 / scale, 1 / scale);
-    const int deviceWidth = e.width;
+    // The parts asked for, in device pixels and without overlaps, so that nothing laid over
+    // the panel's fill is laid twice.
+    const QRect bounds(0, 0, m_edges.width, m_edges.rows);
+    QRegion areas;
+    for (const QRect& r : region) {
+        const int left = static_cast<int>(std::floor(r.left() * scale));
+        const int top = static_cast<int>(std::floor(r.top() * scale));
+        areas += QRect(QPoint(left, top),
+                     QPoint(static_cast<int>(std::ceil((r.right() + 1) * scale)) - 1,
+                         static_cast<int>(std::ceil((r.bottom() + 1) * scale)) - 1))
+                     .intersected(bounds);
+    }
+    const FrameKey frame = frameKey(scale);
+    for (const QRect& area : areas) {
+        // Clipped to one rectangle, images are copied row by row; through a clip of many, the
+        // raster engine blends them span by span on its thread pool.
+        painter.setClipRect(area);
+        paintArea(painter, area, frame);
+    }
+    painter.restore();
+}
 
-    const long contentRows = std::lround(std::ceil(m_contentHeight * scale));
-    // Whole device pixels, as a glyph's position is rounded when drawn directly; every copy
-    // moves with the first.
-    const long firstTop = std::lround(m_scroller->verticalOffset() * scale);
-    const double cycle = m_scroller->cycle();
-    const int copies = m_scroller->copies();
-    auto copyTop = [&](int i) { return firstTop + std::lround(i * cycle * scale); };
+namespace {
+
+// Rows [top, top + count) and columns [left, left + width) of an image, as an image of their
+// own sharing its pixels: the raster engine copies a whole image row by row, but samples a
+// part of one.
+QImage subImage(const QImage& image, int left, int top, int width, int count)
+{
+    return QImage(image.constScanLine(top) + static_cast<ptrdiff_t>(left) * 4, width, count, image.bytesPerLine(),
+        image.format());
+}
+
+} // namespace
+
+void ScrollingTextView::paintArea(QPainter& painter, const QRect& area, const FrameKey& frame)
+{
+    Edges& e = m_edges;
+    const bool opaque = m_backdrop.alpha() > 0;
+    const int left = area.left();
+    const int columns = area.width();
+    const int areaTop = area.top();
+    const int areaBottom = area.bottom() + 1;
 
     // The body between the edges: straight copies of the tiles' rows, the backdrop between
     // copies.
-    int row = e.topRows;
-    for (int i = 0; i < copies && row < e.bottomStart; ++i) {
-        const long top = copyTop(i);
-        const int first = static_cast<int>(std::clamp<long>(top, row, e.bottomStart));
-        const int last = static_cast<int>(std::clamp<long>(top + contentRows, row, e.bottomStart));
+    const int bodyBottom = std::min(areaBottom, e.bottomStart);
+    int row = std::max(areaTop, e.topRows);
+    for (int i = 0; i < frame.copies && row < bodyBottom; ++i) {
+        const long top = frame.copyTop(i, m_tileScale);
+        const int first = static_cast<int>(std::clamp<long>(top, row, bodyBottom));
+        const int last = static_cast<int>(std::clamp<long>(top + frame.contentRows, row, bodyBottom));
         if (first >= last)
             continue;
         if (opaque && first > row)
-            painter.fillRect(QRect(0, row, deviceWidth, first - row), m_backdrop);
+            painter.fillRect(QRect(left, row, columns, first - row), m_backdrop);
         for (int r = first; r < last;) {
             const long inCopy = r - top;
-            const int index = static_cast<int>(inCopy / kTileRows);
             const int inTile = static_cast<int>(inCopy % kTileRows);
             const int count = std::min(last - r, kTileRows - inTile);
-            const QImage& strip = tile(index);
-            // The rows wanted, as an image of their own that shares the strip's pixels: the
-            // raster engine copies a whole image row by row, but samples a part of one.
-            const QImage rows(strip.constScanLine(inTile), strip.width(), count, strip.bytesPerLine(), strip.format());
-            painter.drawImage(QPoint(0, r), rows);
+            const QImage& strip = tile(static_cast<int>(inCopy / kTileRows)).pixels;
+            painter.drawImage(QPoint(left, r), subImage(strip, left, inTile, columns, count));
             r += count;
         }
         row = last;
     }
-    if (opaque && row < e.bottomStart)
-        painter.fillRect(QRect(0, row, deviceWidth, e.bottomStart - row), m_backdrop);
+    if (opaque && row < bodyBottom)
+        painter.fillRect(QRect(left, row, columns, bodyBottom - row), m_backdrop);
 
     // The edges: each row of the copy in view there (or the backdrop) toned into the strip.
     auto sourceRow = [&](int viewRow) -> const uint32_t* {
-        for (int i = 0; i < copies; ++i) {
-            const long inCopy = viewRow - copyTop(i);
-            if (inCopy >= 0 && inCopy < contentRows)
+        for (int i = 0; i < frame.copies; ++i) {
+            const long inCopy = viewRow - frame.copyTop(i, m_tileScale);
+            if (inCopy >= 0 && inCopy < frame.contentRows)
                 return copyRow(inCopy);
         }
         return e.backdropRow.data();
     };
     const uint32_t opaqueFormat = m_tileFormat == QImage::Format_RGB32 ? 0xff000000u : 0;
-    auto composeEdge = [&](QImage& strip, int from, int to, size_t firstTone) {
+    // Rows [from, to) of the edge that starts at view row `edgeTop`, whose tones start at
+    // `firstTone`.
+    auto composeEdge = [&](QImage& strip, int edgeTop, int from, int to, size_t firstTone) {
         if (from >= to)
             return;
         for (int r = from; r < to; ++r) {
-            const EdgeRow t = e.tones[firstTone + static_cast<size_t>(r - from)];
-            toneRow(sourceRow(r), reinterpret_cast<uint32_t*>(strip.scanLine(r - from)), e.width, t.gain, t.add,
-                opaqueFormat);
+            const EdgeRow t = e.tones[firstTone + static_cast<size_t>(r - edgeTop)];
+            toneRow(sourceRow(r) + left, reinterpret_cast<uint32_t*>(strip.scanLine(r - edgeTop)) + left, columns,
+                t.gain, t.add, opaqueFormat);
         }
-        painter.drawImage(QPoint(0, from), strip);
+        painter.drawImage(QPoint(left, from), subImage(strip, left, from - edgeTop, columns, to - from));
     };
-    composeEdge(e.top, 0, e.topRows, 0);
-    composeEdge(e.bottom, e.bottomStart, e.rows, static_cast<size_t>(e.topRows));
-    painter.restore();
+    composeEdge(e.top, 0, std::max(areaTop, 0), std::min(areaBottom, e.topRows), 0);
+    composeEdge(e.bottom, e.bottomStart, std::max(areaTop, e.bottomStart), std::min(areaBottom, e.rows),
+        static_cast<size_t>(e.topRows));
 }
 
 void ScrollingTextView::paintHint(QPainter& painter)

@@ -6,10 +6,12 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QRegion>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -27,7 +29,9 @@ class PrompterModel;
 // copies the rows in view from the tiles at a new offset, fading the edge rows on the way, so
 // it costs the same however long the script is and never draws a glyph again for text already
 // seen. Timing belongs to its PrompterScroller, which asks for a redraw when the picture
-// changes; the view repaints only when that moves the text by a whole device pixel.
+// changes; the view repaints only when that moves the text by a whole device pixel, and then
+// only the rows where the old or the new picture has ink, as wide as that ink: everywhere else
+// both are the backdrop, so neither this process nor the display server touches those pixels.
 //
 // A long script is measured a little at a time: the beginning at once, the rest in short
 // slices on the main loop, and always far enough for what is drawn. Until the end is reached
@@ -88,10 +92,28 @@ private:
         bool hasText = false;
         long offset = 0; // the first copy's top
         int copies = 0;
+        double cycle = 0; // points from one copy's top to the next
+        long contentRows = 0; // one copy's height
         double scrimOpacity = 0;
         bool operator==(const FrameKey&) const = default;
+        long copyTop(int copy, double scale) const { return offset + std::lround(copy * cycle * scale); }
     };
     FrameKey frameKey(double scale) const;
+
+    // The columns [from, to) of a device row where the text has ink; empty where the row is
+    // only backdrop.
+    struct InkSpan {
+        int from = 0;
+        int to = 0;
+        bool isEmpty() const { return to <= from; }
+    };
+    InkSpan viewRowInk(const FrameKey& frame, int viewRow);
+    // Whether two frames differ in nothing but the text's offset, at the scale last painted.
+    bool onlyTheOffsetMoved(const FrameKey& from, const FrameKey& to, double scale) const;
+    // The points where two such frames differ: the rows where either has ink, across the
+    // columns of that ink. Every other pixel is the backdrop (faded and dimmed as its row is)
+    // in both.
+    QRegion changedRegion(const FrameKey& from, const FrameKey& to, double scale);
 
     // Starts measuring the text anew, at the current width and font size.
     void layOutText();
@@ -106,12 +128,16 @@ private:
     const QTextLayout& laidOutBlock(size_t index);
     // Draws, in the coordinates of one copy, every line that reaches into [top, bottom).
     void drawLinesInCopy(QPainter& painter, double top, double bottom);
+    struct Tile;
     // Tile `index` of one copy's text at the current device scale, drawn on first use.
-    const QImage& tile(int index);
-    // Row `row` of one copy at the current device scale.
+    const Tile& tile(int index);
+    // Row `row` of one copy at the current device scale, and where it has ink.
     const uint32_t* copyRow(long row);
+    InkSpan copyRowInk(long row);
     void prepareEdges(double scale);
-    void paintCopies(QPainter& painter);
+    void paintCopies(QPainter& painter, const QRegion& region);
+    // The rows and columns of `area` (device pixels) as the current frame shows them.
+    void paintArea(QPainter& painter, const QRect& area, const FrameKey& frame);
     void paintHint(QPainter& painter);
     void paintScrim(QPainter& painter);
 
@@ -140,6 +166,7 @@ private:
     struct Tile {
         int index;
         QImage pixels;
+        std::vector<InkSpan> ink; // per row
         uint64_t lastUsed;
     };
     std::vector<Tile> m_tiles;

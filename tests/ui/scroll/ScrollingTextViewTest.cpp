@@ -9,12 +9,16 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QPaintEvent>
+#include <QPixmap>
+#include <QScreen>
 #include <QTextLayout>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -296,6 +300,60 @@ TEST_F(ScrollingTextViewTest, RepaintsOnlyForAWholeDevicePixel)
         w.model.manualScroll(c.step);
         QCoreApplication::processEvents();
         EXPECT_EQ(counter.paints > 0, c.repaints) << "step " << c.step;
+    }
+}
+
+// Each frame repaints only where the old or the new picture has ink, yet what the window
+// shows is what a whole repaint draws, with and without a backdrop, over the edges and the
+// gap between copies.
+TEST_F(ScrollingTextViewTest, RepaintingOnlyTheInkShowsTheWholeFrame)
+{
+    std::string script;
+    for (int i = 0; i < 12; ++i)
+        script += std::string(static_cast<size_t>(4 + (i * 7) % 23), 'W') + (i % 3 ? "\n" : "\n\n");
+    for (const QColor& backdrop : { QColor(Qt::transparent), QColor(0, 0, 0, 235) }) {
+        show(script, QSize(400, 200));
+        view->setBackdrop(backdrop);
+        struct PaintedArea : QObject {
+            std::vector<long> areas;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::Paint) {
+                    long area = 0;
+                    for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
+                        area += static_cast<long>(r.width()) * r.height();
+                    areas.push_back(area);
+                }
+                return false;
+            }
+        } painted;
+        view->installEventFilter(&painted);
+        QCoreApplication::processEvents();
+        const long viewArea = static_cast<long>(view->width()) * view->height();
+        // Steps of one to three points, far enough for the end of the first copy and the
+        // start of the next to pass through the view.
+        const double steps[] = { 1, 2, 1, 3, 1, 1, 2 };
+        for (int frame = 0; frame < 160; ++frame) {
+            w.model.manualScroll(steps[frame % std::size(steps)]);
+            QCoreApplication::processEvents();
+            const QImage shown = panel->screen()->grabWindow(panel->winId()).toImage();
+            // Drawn whole into pixels of the window's own format, which the view draws for.
+            QImage repainted(shown.size(), shown.format());
+            repainted.fill(Qt::black);
+            panel->render(&repainted);
+            ASSERT_EQ(shown.size(), repainted.size());
+            for (int y = 0; y < shown.height(); ++y) {
+                for (int x = 0; x < shown.width(); ++x) {
+                    ASSERT_EQ(shown.pixel(x, y), repainted.pixel(x, y))
+                        << "frame " << frame << ", row " << y << ", column " << x << ", backdrop alpha "
+                        << backdrop.alpha();
+                }
+            }
+        }
+        ASSERT_FALSE(painted.areas.empty());
+        const long smallest = *std::min_element(painted.areas.begin(), painted.areas.end());
+        EXPECT_LT(smallest, viewArea / 2) << "backdrop alpha " << backdrop.alpha();
+        view->removeEventFilter(&painted);
     }
 }
 

@@ -7,7 +7,7 @@
 namespace tavilo {
 
 // The main loop on Qt's event loop: posted tasks are queued events, timers are precise
-// single-shot QTimers owned by a context object so none outlives the loop.
+// single-shot timers of an object the loop owns, so none outlives the loop.
 class QtMainLoop final : public MainLoop {
 public:
     QtMainLoop();
@@ -19,7 +19,8 @@ public:
     Date currentDate() const override { return Date::systemNow(); }
 
 private:
-    QObject* m_context;
+    class Timers;
+    Timers* m_timers;
 };
 
 } // namespace tavilo

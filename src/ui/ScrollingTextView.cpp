@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -601,13 +602,38 @@ void ScrollingTextView::paintCopies(QPainter& painter, const QRegion& region)
                      .intersected(bounds);
     }
     const FrameKey frame = frameKey(scale);
+    const Target target = directTarget(painter, scale);
+    const bool severalAreas = areas.rectCount() > 1;
     for (const QRect& area : areas) {
         // Clipped to one rectangle, images are copied row by row; through a clip of many, the
         // raster engine blends them span by span on its thread pool.
-        painter.setClipRect(area);
-        paintArea(painter, area, frame);
+        if (severalAreas && !target.pixels)
+            painter.setClipRect(area);
+        paintArea(painter, target, area, frame);
     }
     painter.restore();
+}
+
+ScrollingTextView::Target ScrollingTextView::directTarget(const QPainter& painter, double scale) const
+{
+    // Opaque rows in the window's own format at whole device pixels are the window's pixels
+    // as they stand: they go straight in, not through a strip and the raster engine.
+    auto* device = painter.paintEngine()->paintDevice();
+    const QTransform transform = painter.deviceTransform();
+    if (m_backdrop.alpha() == 0 || !device || device->devType() != QInternal::Image || scale != std::round(scale)
+        || transform.type() > QTransform::TxTranslate || transform.dx() != std::round(transform.dx())
+        || transform.dy() != std::round(transform.dy()))
+        return {};
+    const auto* image = static_cast<const QImage*>(device);
+    const QRect area = QRect(0, 0, m_edges.width, m_edges.rows)
+                           .translated(static_cast<int>(transform.dx()), static_cast<int>(transform.dy()));
+    if (image->format() != m_tileFormat || !image->rect().contains(area))
+        return {};
+    QImage blank(1, 1, m_tileFormat);
+    blank.fill(m_backdrop);
+    // Written in place: a detaching write would leave the window's pixels untouched.
+    return Target { const_cast<uchar*>(image->constBits()), image->bytesPerLine(), area.left(), area.top(),
+        reinterpret_cast<const uint32_t*>(blank.constBits())[0] };
 }
 
 namespace {
@@ -623,7 +649,7 @@ QImage subImage(const QImage& image, int left, int top, int width, int count)
 
 } // namespace
 
-void ScrollingTextView::paintArea(QPainter& painter, const QRect& area, const FrameKey& frame)
+void ScrollingTextView::paintArea(QPainter& painter, const Target& target, const QRect& area, const FrameKey& frame)
 {
     Edges& e = m_edges;
     const bool opaque = m_backdrop.alpha() > 0;
@@ -631,6 +657,28 @@ void ScrollingTextView::paintArea(QPainter& painter, const QRect& area, const Fr
     const int columns = area.width();
     const int areaTop = area.top();
     const int areaBottom = area.bottom() + 1;
+    auto targetRow = [&](int viewRow) {
+        return reinterpret_cast<uint32_t*>(target.pixels + (viewRow + target.top) * target.stride) + target.left + left;
+    };
+    // Rows [sourceTop, sourceTop + count) of `source` at view row `y`, in this area's columns.
+    auto putRows = [&](const QImage& source, int sourceTop, int y, int count) {
+        if (!target.pixels) {
+            painter.drawImage(QPoint(left, y), subImage(source, left, sourceTop, columns, count));
+            return;
+        }
+        for (int k = 0; k < count; ++k) {
+            std::memcpy(targetRow(y + k), reinterpret_cast<const uint32_t*>(source.constScanLine(sourceTop + k)) + left,
+                static_cast<size_t>(columns) * 4);
+        }
+    };
+    auto putBackdrop = [&](int y, int count) {
+        if (!target.pixels) {
+            painter.fillRect(QRect(left, y, columns, count), m_backdrop);
+            return;
+        }
+        for (int k = 0; k < count; ++k)
+            std::fill_n(targetRow(y + k), columns, target.backdrop);
+    };
 
     // The body between the edges: straight copies of the tiles' rows, the backdrop between
     // copies.
@@ -643,19 +691,18 @@ void ScrollingTextView::paintArea(QPainter& painter, const QRect& area, const Fr
         if (first >= last)
             continue;
         if (opaque && first > row)
-            painter.fillRect(QRect(left, row, columns, first - row), m_backdrop);
+            putBackdrop(row, first - row);
         for (int r = first; r < last;) {
             const long inCopy = r - top;
             const int inTile = static_cast<int>(inCopy % kTileRows);
             const int count = std::min(last - r, kTileRows - inTile);
-            const QImage& strip = tile(static_cast<int>(inCopy / kTileRows)).pixels;
-            painter.drawImage(QPoint(left, r), subImage(strip, left, inTile, columns, count));
+            putRows(tile(static_cast<int>(inCopy / kTileRows)).pixels, inTile, r, count);
             r += count;
         }
         row = last;
     }
     if (opaque && row < bodyBottom)
-        painter.fillRect(QRect(left, row, columns, bodyBottom - row), m_backdrop);
+        putBackdrop(row, bodyBottom - row);
 
     // The edges: each row of the copy in view there (or the backdrop) toned into the strip.
     auto sourceRow = [&](int viewRow) -> const uint32_t* {
@@ -668,16 +715,18 @@ void ScrollingTextView::paintArea(QPainter& painter, const QRect& area, const Fr
     };
     const uint32_t opaqueFormat = m_tileFormat == QImage::Format_RGB32 ? 0xff000000u : 0;
     // Rows [from, to) of the edge that starts at view row `edgeTop`, whose tones start at
-    // `firstTone`.
+    // `firstTone`: toned straight into the window, or into the strip and put on from there.
     auto composeEdge = [&](QImage& strip, int edgeTop, int from, int to, size_t firstTone) {
         if (from >= to)
             return;
         for (int r = from; r < to; ++r) {
             const EdgeRow t = e.tones[firstTone + static_cast<size_t>(r - edgeTop)];
-            toneRow(sourceRow(r) + left, reinterpret_cast<uint32_t*>(strip.scanLine(r - edgeTop)) + left, columns,
-                t.gain, t.add, opaqueFormat);
+            uint32_t* out = target.pixels ? targetRow(r)
+                                          : reinterpret_cast<uint32_t*>(strip.scanLine(r - edgeTop)) + left;
+            toneRow(sourceRow(r) + left, out, columns, t.gain, t.add, opaqueFormat);
         }
-        painter.drawImage(QPoint(left, from), subImage(strip, left, from - edgeTop, columns, to - from));
+        if (!target.pixels)
+            painter.drawImage(QPoint(left, from), subImage(strip, left, from - edgeTop, columns, to - from));
     };
     composeEdge(e.top, 0, std::max(areaTop, 0), std::min(areaBottom, e.topRows), 0);
     composeEdge(e.bottom, e.bottomStart, std::max(areaTop, e.bottomStart), std::min(areaBottom, e.rows),

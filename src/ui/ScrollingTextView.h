@@ -136,8 +136,18 @@ private:
     InkSpan copyRowInk(long row);
     void prepareEdges(double scale);
     void paintCopies(QPainter& painter, const QRegion& region);
+    // The window's pixels, where the view may write its own straight in; null where it draws
+    // through the painter.
+    struct Target {
+        uchar* pixels = nullptr;
+        qsizetype stride = 0;
+        int left = 0; // the view's device origin in them
+        int top = 0;
+        uint32_t backdrop = 0; // as a pixel of the tiles' format
+    };
+    Target directTarget(const QPainter& painter, double scale) const;
     // The rows and columns of `area` (device pixels) as the current frame shows them.
-    void paintArea(QPainter& painter, const QRect& area, const FrameKey& frame);
+    void paintArea(QPainter& painter, const Target& target, const QRect& area, const FrameKey& frame);
     void paintHint(QPainter& painter);
     void paintScrim(QPainter& painter);
 

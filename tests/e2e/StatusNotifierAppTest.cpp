@@ -347,22 +347,41 @@ bool onStatusNotifier(const json& state)
     return state["tray"]["protocol"] == "statusNotifier" && state["tray"]["available"] == true;
 }
 
+// A session bus with a watcher on it first, then the app, registered with the watcher.
+struct TrayOnABus {
+    SessionBus bus;
+    Watcher watcher;
+    std::optional<RunningApp> app;
+    std::string service; // the item's, once registered
+
+    testing::AssertionResult start(const std::string& preferences)
+    {
+        if (!bus.ready())
+            return testing::AssertionFailure() << "no session bus";
+        if (!watcher.ready())
+            return testing::AssertionFailure() << "no watcher";
+        app.emplace(preferences);
+        const auto registered = watcher.nextRegistration(10s);
+        if (!registered)
+            return testing::AssertionFailure() << "the item did not register: " << app->process->err();
+        service = *registered;
+        return testing::AssertionSuccess();
+    }
+};
+
 } // namespace
 
 TEST(StatusNotifierTray, TheItemWithItsIconAndMenuReachesAWatcherThatWasThereFirstInBothLanguages)
 {
     for (const auto& [preferences, tipText] :
         { std::pair { kEnglish, "Quarterly review · Ready" }, std::pair { kChinese, "季度回顾 · 就绪" } }) {
-        SessionBus bus;
-        ASSERT_TRUE(bus.ready());
-        Watcher watcher;
-        ASSERT_TRUE(watcher.ready());
-        RunningApp app(preferences);
-        const auto service = watcher.nextRegistration(10s);
-        ASSERT_TRUE(service) << app.process->err();
+        TrayOnABus tray;
+        ASSERT_TRUE(tray.start(preferences));
+        RunningApp& app = *tray.app;
+        const std::string& service = tray.service;
         const json state = app.waitFor(onStatusNotifier, "on the StatusNotifier tray");
 
-        const json item = readItem(*service);
+        const json item = readItem(service);
         ASSERT_TRUE(item.is_object()) << item.dump();
         EXPECT_EQ(item["IconName"], "tavilo");
         EXPECT_EQ(item["Id"], "tavilo");
@@ -402,7 +421,7 @@ TEST(StatusNotifierTray, TheItemWithItsIconAndMenuReachesAWatcherThatWasThereFir
         EXPECT_EQ(scripts["children"][0]["enabled"], false);
         EXPECT_EQ(scripts["children"].back()["type"], "standard");
         // Opening the submenu again, as a host does each time, keeps its items as they were.
-        EXPECT_EQ(readItem(*service)["menu"][11]["children"], scripts["children"]);
+        EXPECT_EQ(readItem(service)["menu"][11]["children"], scripts["children"]);
     }
 }
 
@@ -461,19 +480,16 @@ TEST(StatusNotifierTray, AWatcherWithNoPanelBehindItLeavesTheIconInTheXEmbedTray
 
 TEST(StatusNotifierTray, ActivateAndContextMenuOpenTheMenuAndAMenuClickStartsTheRun)
 {
-    SessionBus bus;
-    ASSERT_TRUE(bus.ready());
-    Watcher watcher;
-    ASSERT_TRUE(watcher.ready());
-    RunningApp app(kEnglish);
-    const auto service = watcher.nextRegistration(10s);
-    ASSERT_TRUE(service);
+    TrayOnABus tray;
+    ASSERT_TRUE(tray.start(kEnglish));
+    RunningApp& app = *tray.app;
+    const std::string& service = tray.service;
     app.waitFor(onStatusNotifier, "on the StatusNotifier tray");
 
     tavilo::XTestClient keyboard;
     ASSERT_TRUE(keyboard);
     for (const char* method : { "Activate", "ContextMenu" }) {
-        ASSERT_EQ(hostTool({ "call", *service, method }), 0) << method;
+        ASSERT_EQ(hostTool({ "call", service, method }), 0) << method;
         app.waitFor([](const json& s) { return contains(s["windows"], "trayMenu"); },
             std::string("menu open after ") + method);
         screenshot(std::string("tray-menu-") + method);
@@ -482,26 +498,23 @@ TEST(StatusNotifierTray, ActivateAndContextMenuOpenTheMenuAndAMenuClickStartsThe
     }
 
     // A host's click on an item does what choosing it does.
-    ASSERT_EQ(hostTool({ "click", *service, "Start" }), 0);
+    ASSERT_EQ(hostTool({ "click", service, "Start" }), 0);
     app.expectRunning(true, "running after a click on Start over D-Bus");
 }
 
 TEST(StatusNotifierTray, TheHoverTextAndTheMenuFollowARun)
 {
-    SessionBus bus;
-    ASSERT_TRUE(bus.ready());
-    Watcher watcher;
-    ASSERT_TRUE(watcher.ready());
-    RunningApp app(kEnglish);
-    const auto service = watcher.nextRegistration(10s);
-    ASSERT_TRUE(service);
+    TrayOnABus tray;
+    ASSERT_TRUE(tray.start(kEnglish));
+    RunningApp& app = *tray.app;
+    const std::string& service = tray.service;
     app.waitFor(onStatusNotifier, "on the StatusNotifier tray");
 
     // Waits until the host reads a hover text for which `predicate` holds; returns it.
     const auto waitForItem = [&](const std::function<bool(const json&)>& predicate, const std::string& what) {
         json item;
         for (int i = 0; i < 100; ++i) {
-            item = readItem(*service);
+            item = readItem(service);
             if (item.is_object() && predicate(item))
                 return item;
             std::this_thread::sleep_for(100ms);
@@ -514,8 +527,8 @@ TEST(StatusNotifierTray, TheHoverTextAndTheMenuFollowARun)
     app.command("startPause");
     app.expectRunning(true);
     // Hosts are told, so they need not ask again: Start became Pause, and the hover text moved.
-    EXPECT_TRUE(watcher.announces("ItemsPropertiesUpdated", 5s));
-    EXPECT_TRUE(watcher.announces("NewToolTip", 5s));
+    EXPECT_TRUE(tray.watcher.announces("ItemsPropertiesUpdated", 5s));
+    EXPECT_TRUE(tray.watcher.announces("NewToolTip", 5s));
     // The run timer moves on in the hover text.
     const json running = waitForItem(
         [](const json& i) {
@@ -538,25 +551,22 @@ TEST(StatusNotifierTray, TheHoverTextAndTheMenuFollowARun)
 
 TEST(StatusNotifierTray, APanelTheWindowManagerClosedComesBackWithOneMenuChoice)
 {
-    SessionBus bus;
-    ASSERT_TRUE(bus.ready());
-    Watcher watcher;
-    ASSERT_TRUE(watcher.ready());
-    RunningApp app(R"({"hasSavedSession": true, "appLanguage": "en", "displayMode": "floating"})");
-    const auto service = watcher.nextRegistration(10s);
-    ASSERT_TRUE(service);
+    TrayOnABus tray;
+    ASSERT_TRUE(tray.start(R"({"hasSavedSession": true, "appLanguage": "en", "displayMode": "floating"})"));
+    RunningApp& app = *tray.app;
+    const std::string& service = tray.service;
     app.waitFor([](const json& s) { return onStatusNotifier(s) && s["panels"]["floating"]["visible"] == true; },
         "the floating panel shown");
 
     ASSERT_TRUE(closeLikeAWindowManager("Tavilo"));
     app.waitFor([](const json& s) { return s["isOverlayVisible"] == false && s["panels"]["floating"]["visible"] == false; },
         "the panel switched off by the close");
-    const json item = readItem(*service);
+    const json item = readItem(service);
     ASSERT_TRUE(item.is_object());
     EXPECT_EQ(item["menu"][4]["label"], "Show Overlay");
     EXPECT_EQ(item["menu"][4]["toggleState"], 0);
 
-    ASSERT_EQ(hostTool({ "click", *service, "Show Overlay" }), 0);
+    ASSERT_EQ(hostTool({ "click", service, "Show Overlay" }), 0);
     app.waitFor([](const json& s) { return s["isOverlayVisible"] == true && s["panels"]["floating"]["visible"] == true; },
         "the panel back after one choice");
 }
@@ -620,16 +630,13 @@ TEST(StatusNotifierTray, TheScriptsSubmenuListsTheLibraryWithTheActiveScriptChec
         { "activeScriptID", ids[1] },
         { "scriptLibraryV1", { { "data", tavilo::base64Encode(tavilo::bytesFromString(library.dump())) } } } };
 
-    SessionBus bus;
-    ASSERT_TRUE(bus.ready());
-    Watcher watcher;
-    ASSERT_TRUE(watcher.ready());
-    RunningApp app(preferences.dump());
-    const auto service = watcher.nextRegistration(10s);
-    ASSERT_TRUE(service);
+    TrayOnABus tray;
+    ASSERT_TRUE(tray.start(preferences.dump()));
+    RunningApp& app = *tray.app;
+    const std::string& service = tray.service;
     app.waitFor(onStatusNotifier, "on the StatusNotifier tray");
 
-    const json item = readItem(*service);
+    const json item = readItem(service);
     ASSERT_TRUE(item.is_object());
     // The hover text names the library's title of the active script.
     EXPECT_EQ(item["ToolTip"]["text"], "snake_case notes · Ready");
@@ -643,9 +650,9 @@ TEST(StatusNotifierTray, TheScriptsSubmenuListsTheLibraryWithTheActiveScriptChec
     EXPECT_EQ(scripts[3]["label"], "Script Editor…");
 
     // Choosing the other script in the host's submenu makes it the active one.
-    ASSERT_EQ(hostTool({ "click", *service, "Q&A" }), 0);
+    ASSERT_EQ(hostTool({ "click", service, "Q&A" }), 0);
     for (int i = 0; i < 50; ++i) {
-        const json now = readItem(*service);
+        const json now = readItem(service);
         if (now.is_object() && now["ToolTip"]["text"] == "Q&A · Ready") {
             EXPECT_EQ(now["menu"][11]["children"][0]["toggleState"], 1);
             EXPECT_EQ(now["menu"][11]["children"][1]["toggleState"], 0);
@@ -653,5 +660,5 @@ TEST(StatusNotifierTray, TheScriptsSubmenuListsTheLibraryWithTheActiveScriptChec
         }
         std::this_thread::sleep_for(100ms);
     }
-    ADD_FAILURE() << "Q&A did not become the active script: " << readItem(*service).dump();
+    ADD_FAILURE() << "Q&A did not become the active script: " << readItem(service).dump();
 }

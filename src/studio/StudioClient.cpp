@@ -1,5 +1,6 @@
 #include "studio/StudioClient.h"
 
+#include "base/Trimmed.h"
 #include "base/Uuid.h"
 #include "studio/GatewayAddress.h"
 
@@ -81,15 +82,6 @@ struct TransferContext {
     std::optional<int64_t> quota;
 };
 
-std::string_view trimmedHeaderValue(std::string_view value)
-{
-    const size_t first = value.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    const size_t last = value.find_last_not_of(" \t\r\n");
-    return value.substr(first, last - first + 1);
-}
-
 bool equalsIgnoringCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -122,7 +114,7 @@ size_t receiveHeader(char* data, size_t size, size_t count, void* userData)
     const size_t colon = line.find(':');
     if (colon != std::string_view::npos && equalsIgnoringCase(line.substr(0, colon), "X-Quota-Remaining")) {
         // A value that is not a decimal integer leaves the last one known as it was.
-        if (const auto quota = parseQuotaRemaining(trimmedHeaderValue(line.substr(colon + 1))))
+        if (const auto quota = parseQuotaRemaining(trimmed(line.substr(colon + 1), " \t\r\n")))
             context.quota = quota;
     }
     return bytes;

@@ -2,6 +2,7 @@
 
 #include "base/GraphemeText.h"
 #include "base/JsonDepth.h"
+#include "base/Trimmed.h"
 
 #include <nlohmann/json.hpp>
 
@@ -25,15 +26,6 @@ using nlohmann::json;
 constexpr size_t kMaxLineBytes = 1024 * 1024;
 // Chunks nest four levels; anything far deeper is refused before parsing.
 constexpr size_t kMaxChunkDepth = 16;
-
-std::string_view trimSpacesAndTabs(std::string_view text)
-{
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    const size_t last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
 
 std::optional<std::string> chunkContent(std::string_view payload)
 {
@@ -167,7 +159,7 @@ StudioStreamLine parseStreamLine(std::string_view line)
     constexpr std::string_view prefix = "data:";
     if (line.substr(0, prefix.size()) != prefix)
         return {};
-    const std::string_view payload = trimSpacesAndTabs(line.substr(prefix.size()));
+    const std::string_view payload = trimmed(line.substr(prefix.size()), " \t");
     if (payload == "[DONE]")
         return { StudioStreamLine::Kind::done, {} };
     if (payload.empty())

@@ -150,6 +150,24 @@ void FollowLinesView::resizeEvent(QResizeEvent*)
     relayout();
 }
 
+namespace {
+
+// Wraps `layout` at `width`, each line below the one before; returns the height of them all.
+double wrapLines(QTextLayout& layout, int width)
+{
+    layout.beginLayout();
+    double y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(1, width));
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    return y;
+}
+
+} // namespace
+
 void FollowLinesView::relayout()
 {
     if (m_laidOutWidth == width())
@@ -160,16 +178,7 @@ void FollowLinesView::relayout()
         Line& line = m_lines[i];
         const QFont font = fontOfSize(kFontSize, static_cast<int64_t>(i) == m_currentLine ? QFont::DemiBold : QFont::Normal);
         QTextLayout layout(line.text, font);
-        layout.beginLayout();
-        int height = 0;
-        while (true) {
-            QTextLine textLine = layout.createLine();
-            if (!textLine.isValid())
-                break;
-            textLine.setLineWidth(std::max(1, width()));
-            height += static_cast<int>(std::ceil(textLine.height()));
-        }
-        layout.endLayout();
+        const int height = static_cast<int>(std::ceil(wrapLines(layout, width())));
         line.top = y;
         line.height = height;
         y += height + kSpacing;
@@ -213,17 +222,7 @@ void FollowLinesView::paintEvent(QPaintEvent* event)
         const QFont font = fontOfSize(kFontSize, static_cast<int64_t>(i) == m_currentLine ? QFont::DemiBold : QFont::Normal);
         QTextLayout layout(line.text, font);
         layout.setFormats(formats);
-        layout.beginLayout();
-        double y = 0;
-        while (true) {
-            QTextLine textLine = layout.createLine();
-            if (!textLine.isValid())
-                break;
-            textLine.setLineWidth(std::max(1, width()));
-            textLine.setPosition(QPointF(0, y));
-            y += textLine.height();
-        }
-        layout.endLayout();
+        wrapLines(layout, width());
         painter.setPen(primary);
         layout.draw(&painter, QPointF(0, line.top));
     }

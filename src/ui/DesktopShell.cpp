@@ -27,6 +27,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <utility>
 
 namespace tavilo {
 
@@ -163,7 +164,7 @@ void DesktopShell::createStatusItem()
     m_subscriptions += model.readingMode.observeChanges(changed);
     m_subscriptions += model.miniPrompterEnabled.observeChanges(changed);
     m_subscriptions += m_delegate.library().items.observeChanges(changed);
-    m_subscriptions += m_delegate.runTimer().elapsed.observeChanges(changed);
+    m_subscriptions += m_delegate.runTimer().elapsed.observeChanges([this](double) { trayStateChanged(false); });
 
     // Plasma and GNOME show tray items only as StatusNotifierItems on the session bus; the
     // XEmbed icon is for the docks that remain, and shows only while no watcher holds the item.
@@ -219,8 +220,9 @@ void DesktopShell::popUpTrayMenu()
         m_menu->popup(QCursor::pos());
 }
 
-void DesktopShell::trayStateChanged()
+void DesktopShell::trayStateChanged(bool menuToo)
 {
+    m_trayMenuStale = m_trayMenuStale || menuToo;
     if (m_traySyncQueued || !m_menu)
         return;
     m_traySyncQueued = true;
@@ -234,9 +236,11 @@ void DesktopShell::syncTray()
 {
     if (!m_menu)
         return;
-    refreshMenu();
-    if (m_statusNotifier)
-        m_statusNotifier->menuChanged();
+    if (std::exchange(m_trayMenuStale, false)) {
+        refreshMenu();
+        if (m_statusNotifier)
+            m_statusNotifier->menuChanged();
+    }
 
     const PrompterModel& model = m_delegate.model();
     TrayRunState state {

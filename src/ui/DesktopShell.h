@@ -82,8 +82,9 @@ private:
     void popUpTrayMenu();
     void showStorageNoticeWindow(const StorageNotice& notice);
     // The model changed in a way the tray shows: the menu and the hover text catch up once the
-    // current burst of changes is over.
-    void trayStateChanged();
+    // current burst of changes is over. A change of the run's time alone (four times a second
+    // during a run) touches only the hover text.
+    void trayStateChanged(bool menuToo = true);
     void syncTray();
     void rebuildMenu();
     void refreshMenu();
@@ -118,6 +119,7 @@ private:
     std::unique_ptr<StatusNotifierItem> m_statusNotifier;
     QString m_trayStatusLine;
     bool m_traySyncQueued = false;
+    bool m_trayMenuStale = true;
     QPointer<QMessageBox> m_storageNotice;
     SubscriptionBag m_subscriptions;
 };

@@ -79,18 +79,16 @@ std::optional<int> StudioCommand::start(std::function<void(int status)> finished
         }
         values[id] = value;
     }
-    const auto cleaned = cleanedFields(*templ, values);
-    if (const auto missing = missingRequiredFields(*templ, cleaned); !missing.empty()) {
+    const std::string locale = m_arguments.locale.value_or(english ? "en" : "zh");
+    const int64_t target = targetDurationSeconds(*templ, values, locale, m_arguments.durationSeconds.value_or(templ->defaultDuration));
+    const StudioTone tone = m_arguments.tone ? studioToneFromRawValue(*m_arguments.tone).value_or(templ->defaultTone) : templ->defaultTone;
+    const StudioRequest request = buildRequest(*templ, values, locale, target, tone, false, m_arguments.effort.value_or("deep"));
+    if (const auto missing = missingRequiredFields(*templ, request.fields); !missing.empty()) {
         std::vector<std::string> labels;
         for (const StudioTemplateField* field : missing)
             labels.push_back(field->label.text(english) + " (--field " + field->id + "=…)");
         return refuse(2, m_localization->format(LK::stuRequiredHint, { joined(labels, "、") }));
     }
-
-    const std::string locale = m_arguments.locale.value_or(english ? "en" : "zh");
-    const int64_t target = targetDurationSeconds(*templ, values, locale, m_arguments.durationSeconds.value_or(templ->defaultDuration));
-    const StudioTone tone = m_arguments.tone ? studioToneFromRawValue(*m_arguments.tone).value_or(templ->defaultTone) : templ->defaultTone;
-    const StudioRequest request = buildRequest(*templ, values, locale, target, tone, false, m_arguments.effort.value_or("deep"));
 
     if (auto client = StudioClient::make(m_loop, m_preferences, m_clientOptions)) {
         m_generator = std::move(client);

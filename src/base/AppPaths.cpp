@@ -46,4 +46,11 @@ AppPaths AppPaths::underRoot(const std::filesystem::path& root)
         root / "runtime" / kAppFolder };
 }
 
+std::filesystem::path runningExecutable()
+{
+    std::error_code error;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path {} : self;
+}
+
 } // namespace tavilo

@@ -26,4 +26,7 @@ struct AppPaths {
     std::filesystem::path instanceLock() const { return runtimeDir / "instance.lock"; }
 };
 
+// This program's own file, as the system started it; empty where that cannot be read.
+std::filesystem::path runningExecutable();
+
 } // namespace tavilo

@@ -88,13 +88,6 @@ std::filesystem::path AutostartEntry::fileFor(const AppPaths& paths)
     return paths.configDir.parent_path() / "autostart" / "tavilo.desktop";
 }
 
-std::filesystem::path AutostartEntry::runningExecutable()
-{
-    std::error_code error;
-    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path() : path;
-}
-
 AutostartEntry::AutostartEntry(std::filesystem::path file, std::filesystem::path executable)
     : m_file(std::move(file))
     , m_executable(std::move(executable))

@@ -16,8 +16,6 @@ class AutostartEntry {
 public:
     // The entry's file for these paths: an "autostart" folder beside Tavilo's own config folder.
     static std::filesystem::path fileFor(const AppPaths& paths);
-    // The binary that is running, for the entry's Exec line; empty when it cannot be found.
-    static std::filesystem::path runningExecutable();
 
     AutostartEntry(std::filesystem::path file, std::filesystem::path executable);
 

@@ -277,7 +277,8 @@ std::unique_ptr<StudioStream> MockStudioGenerator::stream(const StudioRequest& r
     state->loop = &m_loop;
     const std::string text = sampleText(request);
     state->pieces = chunks(text);
-    state->lastIsShort = graphemeCount(text) % kChunkCharacters != 0;
+    // Only the last piece can be short of a whole chunk.
+    state->lastIsShort = !state->pieces.empty() && graphemeCount(state->pieces.back()) < kChunkCharacters;
     state->consumer = std::move(consumer);
     // The first piece comes from the loop, never from inside this call.
     state->schedule(Duration::zero(), &MockStreamState::deliverNext);

@@ -1,5 +1,6 @@
 #include "studio/StudioClient.h"
 
+#include "base/CurlGlobal.h"
 #include "base/Trimmed.h"
 #include "base/Uuid.h"
 #include "studio/GatewayAddress.h"
@@ -476,10 +477,7 @@ std::unique_ptr<StudioClient> StudioClient::make(MainLoop& loop, PreferencesStor
     const auto baseURL = parseGatewayURL(text);
     if (!baseURL || !gatewayAddressAllowed(*baseURL))
         return nullptr;
-    // Global set-up once per process, before any thread makes a handle; never undone, as
-    // other parts of the process may use the library too.
-    static std::once_flag initialised;
-    std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    ensureCurlGlobalInit();
     return std::unique_ptr<StudioClient>(new StudioClient(loop, preferences, *baseURL, std::move(options)));
 }
 

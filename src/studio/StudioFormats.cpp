@@ -1,5 +1,6 @@
 #include "studio/StudioFormats.h"
 
+#include "base/DurableFile.h"
 #include "base/GraphemeText.h"
 #include "base/JsonDepth.h"
 #include "base/WordCount.h"
@@ -8,8 +9,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 namespace tavilo {
 
@@ -247,17 +246,10 @@ std::optional<TemplateCatalog> decodeCatalog(std::string_view input)
 
 TemplateCatalog loadCatalog(const std::filesystem::path& file)
 {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(file, error);
-    if (error || size > kMaxCatalogBytes)
+    const ReadResult read = readWholeFile(file, kMaxCatalogBytes);
+    if (read.status != ReadStatus::ok)
         return {};
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream)
-        return {};
-    const std::string contents { std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>() };
-    if (stream.bad())
-        return {};
-    return decodeCatalog(contents).value_or(TemplateCatalog {});
+    return decodeCatalog(read.contents).value_or(TemplateCatalog {});
 }
 
 std::map<std::string, std::string> cleanedFields(const ScriptTemplate& templ, const std::map<std::string, std::string>& values)

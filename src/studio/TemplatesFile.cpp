@@ -1,5 +1,7 @@
 #include "studio/TemplatesFile.h"
 
+#include "base/AppPaths.h"
+
 namespace tavilo {
 
 namespace {
@@ -12,13 +14,6 @@ std::vector<std::filesystem::path> templatesFileCandidates(const std::filesystem
 {
     const std::filesystem::path folder = executable.parent_path();
     return { folder / kTemplatesFileName, folder.parent_path() / "share" / "tavilo" / kTemplatesFileName };
-}
-
-std::filesystem::path runningExecutable()
-{
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path {} : self;
 }
 
 TemplateCatalog loadShippedCatalog()

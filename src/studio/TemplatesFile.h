@@ -11,9 +11,6 @@ namespace tavilo {
 // it (a build tree), then in ../share/tavilo beside its folder (an installed copy).
 std::vector<std::filesystem::path> templatesFileCandidates(const std::filesystem::path& executable);
 
-// The running program's own file; empty when the system does not say.
-std::filesystem::path runningExecutable();
-
 // The catalog shipped with the running program: the first candidate file that exists, loaded;
 // an empty catalog when there is none or it does not decode.
 TemplateCatalog loadShippedCatalog();

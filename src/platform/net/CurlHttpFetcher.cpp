@@ -1,5 +1,7 @@
 #include "CurlHttpFetcher.h"
 
+#include "base/CurlGlobal.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -111,10 +113,7 @@ CurlHttpFetcher::CurlHttpFetcher(MainLoop& loop)
     : m_loop(loop)
     , m_cancelled(std::make_shared<std::atomic<bool>>(false))
 {
-    // Global set-up once per process, before any thread makes a handle; never undone, as
-    // other parts of the process may use the library too.
-    static std::once_flag initialised;
-    std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    ensureCurlGlobalInit();
 }
 
 CurlHttpFetcher::~CurlHttpFetcher()

@@ -77,7 +77,7 @@ int sliderSteps(const SettingRange& range)
 SettingsWindow::SettingsWindow(AppDelegate& delegate, std::filesystem::path autostartFile, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , m_delegate(delegate)
-    , m_autostart(std::move(autostartFile), AutostartEntry::runningExecutable())
+    , m_autostart(std::move(autostartFile), runningExecutable())
 {
     setMinimumSize(720, 520);
 

@@ -145,10 +145,12 @@ SettingsWindow::~SettingsWindow() = default;
 
 void SettingsWindow::open()
 {
-    m_reduceMotion = desktopReducesMotion();
-    // Relabelled, not only refreshed: a speech model installed meanwhile changes the voice page.
-    relabel();
     const bool wasVisible = isVisible();
+    if (!wasVisible)
+        m_reduceMotion = desktopReducesMotion();
+    // Relabelled, not only refreshed: a speech model installed meanwhile changes the voice page.
+    m_voiceEngines.clear();
+    relabel();
     show();
     raise();
     activateWindow();
@@ -432,7 +434,7 @@ QWidget* SettingsWindow::pickerRow(const SettingsControl& control)
             if (!control.options[i].labelKey)
                 continue;
             std::string label = m_delegate.localization().text(*control.options[i].labelKey);
-            if (voiceEngines && !voiceEngineAvailability(control.options[i].value, m_delegate.speechModelPaths()).runnable)
+            if (voiceEngines && !voiceEngine(control.options[i].value).runnable)
                 label += m_delegate.localization().text(LK::voiceEngineNotHere);
             setText(int(i), qt(label));
         }
@@ -475,8 +477,7 @@ QWidget* SettingsWindow::withVoiceEngineHint(QWidget* pickerRow)
         if (!guarded)
             return;
         const auto chosen = pickerValue(m_delegate.model(), "voiceEngine");
-        const VoiceEngineAvailability availability
-            = voiceEngineAvailability(chosen.value_or(""), m_delegate.speechModelPaths());
+        const VoiceEngineAvailability& availability = voiceEngine(chosen.value_or(""));
         guarded->setVisible(chosen && !availability.runnable);
         // The folder as people write it, from their home.
         QString folder = QString::fromStdString(availability.modelFolder.string());
@@ -485,7 +486,6 @@ QWidget* SettingsWindow::withVoiceEngineHint(QWidget* pickerRow)
         guarded->setText(qt(formatText(m_delegate.localization().text(LK::voiceEngineMissingModel),
             { availability.localeID, folder.toStdString() })));
     };
-    m_relabel.push_back(refresh);
     static const SettingsControl kHint { .kind = ControlKind::hint };
     m_bound.push_back({ &kHint, nullptr, hint, refresh });
     return holder;
@@ -690,6 +690,14 @@ void SettingsWindow::refreshAll()
         bound.row->setVisible(state.shown);
         bound.row->setEnabled(state.enabled);
     }
+}
+
+const VoiceEngineAvailability& SettingsWindow::voiceEngine(std::string_view value)
+{
+    auto found = m_voiceEngines.find(value);
+    if (found == m_voiceEngines.end())
+        found = m_voiceEngines.emplace(std::string(value), voiceEngineAvailability(value, m_delegate.speechModelPaths())).first;
+    return found->second;
 }
 
 void SettingsWindow::relabel()

@@ -3,11 +3,13 @@
 #include "base/Subscription.h"
 #include "desktop/AutostartEntry.h"
 #include "desktop/SettingsCenter.h"
+#include "desktop/SettingsControlState.h"
 
 #include <QWidget>
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,6 +92,10 @@ private:
     QLabel* m_loginError = nullptr;
     // Read from the desktop each time the window opens.
     bool m_reduceMotion = false;
+    // What this machine can run of each voice engine, looked up on disk when the window is made
+    // and each time it opens, not at every refresh.
+    std::map<std::string, VoiceEngineAvailability, std::less<>> m_voiceEngines;
+    const VoiceEngineAvailability& voiceEngine(std::string_view value);
     std::vector<Bound> m_bound;
     // Relabels a widget in the interface's language: run after every language change.
     std::vector<std::function<void()>> m_relabel;

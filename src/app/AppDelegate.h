@@ -118,12 +118,7 @@ public:
     GlobalHotkeyManager* hotkeyManager() { return m_hotkeys.get(); }
     // The session leaves system-wide keys to the desktop's own shortcut settings (Wayland).
     // Where the speech models are: the system's, and the user's under Tavilo's data folder.
-    SphinxModelPaths speechModelPaths() const
-    {
-        SphinxModelPaths paths;
-        paths.userModels = m_paths.dataDir / "models" / "pocketsphinx";
-        return paths;
-    }
+    SphinxModelPaths speechModelPaths() const { return SphinxModelPaths::forDataDir(m_paths.dataDir); }
     bool hotkeysBoundByDesktop() const { return m_hotkeyBackend && m_hotkeyBackend->keysBelongToTheDesktop(); }
     // The diagnostics log of this launch (enabled only when asked for), between launch and
     // termination.

@@ -1,33 +1,13 @@
 #include "FollowCommand.h"
 
+#include "base/DurableFile.h"
+#include "follow/AlignmentConfig.h"
 #include "follow/FollowRecording.h"
 #include "follow/WavFileAudioSource.h"
 
-#include <fstream>
-#include <iterator>
+#include <string>
 
 namespace tavilo {
-
-namespace {
-
-const char* decisionName(AlignmentDecision decision)
-{
-    switch (decision) {
-    case AlignmentDecision::empty: return "empty";
-    case AlignmentDecision::unchanged: return "unchanged";
-    case AlignmentDecision::uniqueSuffix: return "uniqueSuffix";
-    case AlignmentDecision::continuation: return "continuation";
-    case AlignmentDecision::nearby: return "nearby";
-    case AlignmentDecision::noMatch: return "noMatch";
-    case AlignmentDecision::ambiguous: return "ambiguous";
-    case AlignmentDecision::confirming: return "confirming";
-    case AlignmentDecision::relocated: return "relocated";
-    case AlignmentDecision::revision: return "revision";
-    }
-    return "unknown";
-}
-
-} // namespace
 
 int runFollowCommand(const FollowCommandOptions& command, std::FILE* out, std::FILE* errors)
 {
@@ -35,12 +15,12 @@ int runFollowCommand(const FollowCommandOptions& command, std::FILE* out, std::F
     const std::string& audioFile = command.audioFile;
     const bool localEngine = command.localEngine;
     const bool realTime = command.realTime;
-    std::ifstream in(scriptFile, std::ios::binary);
-    if (!in) {
+    const ReadResult read = readWholeFile(scriptFile);
+    if (read.status != ReadStatus::ok) {
         std::fprintf(errors, "tavilo follow: cannot read %s\n", scriptFile.c_str());
         return 1;
     }
-    const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string& script = read.contents;
     auto audio = readWavFile(audioFile);
     if (!audio.error.empty()) {
         std::fprintf(errors, "tavilo follow: %s: %s\n", audioFile.c_str(), audio.error.c_str());
@@ -52,7 +32,7 @@ int runFollowCommand(const FollowCommandOptions& command, std::FILE* out, std::F
     options.generalModel = command.generalModel;
     options.onCursorChange = [out](const FollowCursorChange& change) {
         std::fprintf(out, "%8.3f  cursor %5lld  %-12s  offset %6lld  line %lld: %s\n", change.audioSeconds,
-            static_cast<long long>(change.cursor), decisionName(change.decision),
+            static_cast<long long>(change.cursor), alignmentDecisionName(change.decision),
             static_cast<long long>(change.charOffset), static_cast<long long>(change.lineIndex + 1), change.line.c_str());
         std::fflush(out);
     };

@@ -299,19 +299,10 @@ PocketSphinxWordTimedEngine::Usage PocketSphinxWordTimedEngine::usage() const
     return m_usage;
 }
 
-std::string PocketSphinxWordTimedEngineFactory::localeForLanguage(const std::string& language)
-{
-    if (language == "en")
-        return "en-US";
-    if (language == "zh")
-        return "zh-CN";
-    return language;
-}
-
 void PocketSphinxWordTimedEngineFactory::createEngine(
     const WordTimedEngineRequest& request, std::function<void(EngineCreation)> done)
 {
-    const auto location = findSphinxModel(localeForLanguage(request.language), m_paths);
+    const auto location = findSphinxModel(sphinxLocaleFor(request.language), m_paths);
     if (!location) {
         done({ nullptr, SystemSpeechEngine::noRecognizerError() });
         return;

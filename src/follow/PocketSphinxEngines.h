@@ -151,9 +151,6 @@ public:
         return m_lastModel;
     }
 
-    // The locale whose model serves a language code ("en", "zh").
-    static std::string localeForLanguage(const std::string& language);
-
 private:
     AudioSourceFactory& m_sources;
     SphinxModelPaths m_paths;

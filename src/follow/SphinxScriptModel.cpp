@@ -124,9 +124,23 @@ std::vector<std::string> speakToIpa(const std::string& program, const std::vecto
 
 SphinxModelPaths SphinxModelPaths::fromEnvironment()
 {
+    return forDataDir(AppPaths::fromEnvironment().dataDir);
+}
+
+SphinxModelPaths SphinxModelPaths::forDataDir(const std::filesystem::path& dataDir)
+{
     SphinxModelPaths paths;
-    paths.userModels = AppPaths::fromEnvironment().dataDir / "models" / "pocketsphinx";
+    paths.userModels = dataDir / "models" / "pocketsphinx";
     return paths;
+}
+
+std::string sphinxLocaleFor(const std::string& language)
+{
+    if (language == "en")
+        return "en-US";
+    if (language == "zh")
+        return "zh-CN";
+    return language;
 }
 
 std::optional<SphinxModelLocation> findSphinxModel(const std::string& localeID, const SphinxModelPaths& paths)

@@ -16,12 +16,16 @@ namespace tavilo {
 // (pocketsphinx-en-us); any other locale is a folder the user puts under
 // <data folder>/models/pocketsphinx/<locale>/, holding the acoustic model (its "mdef" and
 // companions, directly or in one subfolder) and a pronunciation dictionary ("*.dict").
+// The model locale for a recogniser language: "en" and "zh" name their usual regions.
+std::string sphinxLocaleFor(const std::string& language);
+
 struct SphinxModelPaths {
     std::filesystem::path systemModels = "/usr/share/pocketsphinx/model";
     std::filesystem::path userModels; // <data folder>/models/pocketsphinx
 
     // From $XDG_DATA_HOME (or ~/.local/share) as the rest of Tavilo's files.
     static SphinxModelPaths fromEnvironment();
+    static SphinxModelPaths forDataDir(const std::filesystem::path& dataDir);
     std::filesystem::path userFolderFor(const std::string& localeID) const { return userModels / localeID; }
 };
 

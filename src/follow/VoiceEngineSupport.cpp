@@ -4,11 +4,7 @@ namespace tavilo {
 
 VoiceEngineSupport voiceEngineSupport(VoiceEngine engine, const std::string& language, const SphinxModelPaths& paths)
 {
-    std::string locale = language;
-    if (locale == "en")
-        locale = "en-US";
-    else if (locale == "zh")
-        locale = "zh-CN";
+    std::string locale = sphinxLocaleFor(language);
     switch (engine) {
     case VoiceEngine::appleZh:
         locale = "zh-CN";

@@ -383,10 +383,15 @@ void ScrollingTextView::drawLinesInCopy(QPainter& painter, double top, double bo
 
 const ScrollingTextView::Tile& ScrollingTextView::tile(int index)
 {
-    for (Tile& t : m_tiles) {
-        if (t.index == index) {
-            t.lastUsed = m_frameNumber;
-            return t;
+    if (m_lastTile < m_tiles.size() && m_tiles[m_lastTile].index == index) {
+        m_tiles[m_lastTile].lastUsed = m_frameNumber;
+        return m_tiles[m_lastTile];
+    }
+    for (size_t i = 0; i < m_tiles.size(); ++i) {
+        if (m_tiles[i].index == index) {
+            m_tiles[i].lastUsed = m_frameNumber;
+            m_lastTile = i;
+            return m_tiles[i];
         }
     }
     // The strips one frame needs: those spanning the view, one more at each boundary between
@@ -430,6 +435,7 @@ const ScrollingTextView::Tile& ScrollingTextView::tile(int index)
         ink[static_cast<size_t>(row)] = InkSpan { from, to };
     }
     m_tiles.push_back(Tile { index, std::move(pixels), std::move(ink), m_frameNumber });
+    m_lastTile = m_tiles.size() - 1;
     return m_tiles.back();
 }
 
@@ -557,6 +563,9 @@ void ScrollingTextView::prepareEdges(double scale)
     e.top = strip(top);
     e.bottom = strip(rows - bottom);
     e.backdropRow.assign(static_cast<size_t>(w), b);
+    QImage blank(1, 1, m_tileFormat);
+    blank.fill(m_backdrop);
+    e.blank = reinterpret_cast<const uint32_t*>(blank.constBits())[0];
 }
 
 void ScrollingTextView::paintCopies(QPainter& painter, const QRegion& region)
@@ -629,11 +638,9 @@ ScrollingTextView::Target ScrollingTextView::directTarget(const QPainter& painte
                            .translated(static_cast<int>(transform.dx()), static_cast<int>(transform.dy()));
     if (image->format() != m_tileFormat || !image->rect().contains(area))
         return {};
-    QImage blank(1, 1, m_tileFormat);
-    blank.fill(m_backdrop);
     // Written in place: a detaching write would leave the window's pixels untouched.
     return Target { const_cast<uchar*>(image->constBits()), image->bytesPerLine(), area.left(), area.top(),
-        reinterpret_cast<const uint32_t*>(blank.constBits())[0] };
+        m_edges.blank };
 }
 
 namespace {

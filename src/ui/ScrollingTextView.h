@@ -143,7 +143,7 @@ private:
         qsizetype stride = 0;
         int left = 0; // the view's device origin in them
         int top = 0;
-        uint32_t backdrop = 0; // as a pixel of the tiles' format
+        uint32_t backdrop = 0;
     };
     Target directTarget(const QPainter& painter, double scale) const;
     // The rows and columns of `area` (device pixels) as the current frame shows them.
@@ -180,6 +180,7 @@ private:
         uint64_t lastUsed;
     };
     std::vector<Tile> m_tiles;
+    size_t m_lastTile = 0; // where the last tile asked for is, as rows are asked for in runs
     double m_tileScale = 0;
     QImage::Format m_tileFormat = QImage::Format_ARGB32_Premultiplied;
     uint64_t m_frameNumber = 0;
@@ -204,6 +205,7 @@ private:
         QImage top;
         QImage bottom;
         std::vector<uint32_t> backdropRow; // for edge rows between copies
+        uint32_t blank = 0; // the backdrop as a pixel of the tiles' format
     };
     Edges m_edges;
     FrameKey m_requestedFrame;

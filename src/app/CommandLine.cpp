@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "desktop/ShortcutCommand.h"
+#include "studio/StudioFormats.h"
 
 #include <charconv>
 #include <cmath>
@@ -51,7 +52,7 @@ std::string parseStudio(const std::vector<std::string>& args, CommandLine::Studi
                 return "--duration needs a whole number of seconds, not " + quotedForMessage(value);
             studio.durationSeconds = seconds;
         } else if (arg == "--tone") {
-            if (!hasValue || !oneOf({ "professional", "warm", "humorous", "energetic" }))
+            if (!hasValue || !studioToneFromRawValue(value))
                 return "--tone is one of professional, warm, humorous, energetic";
             studio.tone = value;
         } else if (arg == "--locale") {

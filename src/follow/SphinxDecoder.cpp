@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <unistd.h>
 
@@ -41,24 +42,31 @@ bool isFiller(const std::string& w) { return w.empty() || w.front() == '<' || w.
 std::unique_ptr<SphinxDecoder> SphinxDecoder::create(
     const SphinxModelLocation& location, const SphinxScriptModel& model, Options options, std::string& error)
 {
-    if (options.generalModel) {
+    // A decoder over the acoustic model with these language model and dictionary files; null
+    // when they do not load.
+    const std::string hmm = location.acousticModel.string();
+    auto load = [&](const std::string& lm, const std::string& dict) -> std::unique_ptr<SphinxDecoder> {
+        if (lm.empty() || dict.empty())
+            return nullptr;
         std::unique_ptr<SphinxDecoder> decoder(new SphinxDecoder);
         decoder->m_handles = std::make_unique<Handles>();
-        const std::string hmm = location.acousticModel.string();
-        const std::string lm = location.generalLanguageModel.string();
-        const std::string dict = location.dictionary.string();
-        decoder->m_handles->config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-lm", lm.c_str(),
-            "-dict", dict.c_str(), "-logfn", "/dev/null", "-remove_silence", options.removeSilence ? "yes" : "no",
-            nullptr);
-        if (decoder->m_handles->config && !lm.empty())
-            decoder->m_handles->decoder = ps_init(decoder->m_handles->config);
-        if (!decoder->m_handles->decoder) {
-            error = "the general language model of " + location.acousticModel.string() + " could not be loaded";
+        Handles& handles = *decoder->m_handles;
+        handles.config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-lm", lm.c_str(), "-dict",
+            dict.c_str(), "-logfn", "/dev/null", "-remove_silence", options.removeSilence ? "yes" : "no", nullptr);
+        if (handles.config)
+            handles.decoder = ps_init(handles.config);
+        if (!handles.decoder)
             return nullptr;
-        }
-        decoder->m_frameRate = cmd_ln_int32_r(decoder->m_handles->config, "-frate");
+        decoder->m_frameRate = cmd_ln_int32_r(handles.config, "-frate");
         if (decoder->m_frameRate <= 0)
             decoder->m_frameRate = 100;
+        return decoder;
+    };
+
+    if (options.generalModel) {
+        auto decoder = load(location.generalLanguageModel.string(), location.dictionary.string());
+        if (!decoder)
+            error = "the general language model of " + hmm + " could not be loaded";
         return decoder;
     }
     if (model.arpaText.empty() || model.dictionaryText.empty()) {
@@ -68,13 +76,13 @@ std::unique_ptr<SphinxDecoder> SphinxDecoder::create(
     // The decoder reads its models from files: write them into a private folder, load,
     // and remove them again.
     std::string pattern = (std::filesystem::temp_directory_path() / "tavilo-sphinx-XXXXXX").string();
-    char* folder = pattern.data();
-    if (!mkdtemp(folder)) {
+    if (!mkdtemp(pattern.data())) {
         error = "cannot create a temporary folder";
         return nullptr;
     }
-    const std::string lmPath = std::string(folder) + "/script.lm";
-    const std::string dictPath = std::string(folder) + "/script.dict";
+    const std::filesystem::path folder = pattern;
+    const std::string lmPath = (folder / "script.lm").string();
+    const std::string dictPath = (folder / "script.dict").string();
     bool written;
     {
         std::ofstream lm(lmPath), dict(dictPath);
@@ -82,27 +90,11 @@ std::unique_ptr<SphinxDecoder> SphinxDecoder::create(
         dict << model.dictionaryText;
         written = lm.good() && dict.good();
     }
-    std::unique_ptr<SphinxDecoder> decoder(new SphinxDecoder);
-    decoder->m_handles = std::make_unique<Handles>();
-    if (written) {
-        const std::string hmm = location.acousticModel.string();
-        decoder->m_handles->config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-lm", lmPath.c_str(),
-            "-dict", dictPath.c_str(), "-logfn", "/dev/null", "-remove_silence", options.removeSilence ? "yes" : "no",
-            nullptr);
-        if (decoder->m_handles->config) {
-            decoder->m_handles->decoder = ps_init(decoder->m_handles->config);
-            decoder->m_frameRate = cmd_ln_int32_r(decoder->m_handles->config, "-frate");
-        }
-    }
-    std::remove(lmPath.c_str());
-    std::remove(dictPath.c_str());
-    rmdir(folder);
-    if (!decoder->m_handles->decoder) {
-        error = "the speech model at " + location.acousticModel.string() + " could not be loaded";
-        return nullptr;
-    }
-    if (decoder->m_frameRate <= 0)
-        decoder->m_frameRate = 100;
+    auto decoder = written ? load(lmPath, dictPath) : nullptr;
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    if (!decoder)
+        error = "the speech model at " + hmm + " could not be loaded";
     return decoder;
 }
 
